@@ -1,0 +1,50 @@
+# quarn_embed(<target> <symbol> <file>): links the bytes of <file> into <target> as
+#   extern "C" const unsigned char <symbol>[];  extern "C" const unsigned char <symbol>_end[];
+# The program then needs no file at run time. The bytes are followed by one zero byte past <symbol>_end.
+function(quarn_embed target symbol file)
+    get_filename_component(absolute "${file}" ABSOLUTE)
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.S")
+    file(WRITE "${source}.in"
+        "    .section .rodata\n"
+        "    .global ${symbol}\n"
+        "    .global ${symbol}_end\n"
+        "    .type ${symbol}, @object\n"
+        "    .balign 16\n"
+        "${symbol}:\n"
+        "    .incbin \"${absolute}\"\n"
+        "${symbol}_end:\n"
+        "    .byte 0\n"
+        "    .section .note.GNU-stack,\"\",@progbits\n")
+    configure_file("${source}.in" "${source}" COPYONLY)
+    set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${absolute}")
+    target_sources(${target} PRIVATE "${source}")
+endfunction()
+
+# quarn_library(<name> [LIBS <targets>...]): a static library of every .cpp in the calling folder.
+function(quarn_library name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    if(NOT sources)  # a folder whose code has not arrived yet
+        file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp" "")
+        set(sources "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    endif()
+    add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(ARG_LIBS)
+        target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    endif()
+endfunction()
+
+# quarn_gtest(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...]): a GoogleTest executable
+# whose tests CTest discovers before running them.
+function(quarn_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+    set(props ENVIRONMENT "SDL_AUDIODRIVER=dummy;QUARN_BUILD_DIR=${PROJECT_BINARY_DIR};QUARN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(ARG_LABELS)
+        list(APPEND props LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,4 @@
+#include "player/loading/module_records.h"
+
+Sample emptySample{};
+Instrument emptyInstrument{};

@@ -1,0 +1,3 @@
+#include "player/output/mix_voice.h"
+
+MixVoice voices[VoiceSlotCount];

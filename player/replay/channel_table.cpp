@@ -1,0 +1,3 @@
+#include "player/replay/music_channel.h"
+
+MusicChannel channels[MaxChannels];

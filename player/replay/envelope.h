@@ -1,0 +1,25 @@
+// Envelope stepping and the instrument trigger.
+#pragma once
+#include <cstdint>
+
+#include "player/replay/music_channel.h"
+
+// A channel's six follower fields of one envelope.
+struct EnvelopeState {
+    int32_t& tick;
+    int32_t& point;
+    int32_t& value;
+    int32_t& output;
+    int32_t& step;
+    uint8_t& done;
+};
+
+// The channel's volume- and panning-envelope followers.
+EnvelopeState volumeEnvelopeState(MusicChannel& channel);
+EnvelopeState panningEnvelopeState(MusicChannel& channel);
+// Advances one envelope by one tick (loop before last point and sustain) and sets updateFlag.
+void stepEnvelope(MusicChannel& channel, const Envelope& envelope, EnvelopeState state, uint8_t updateFlag);
+// Moves the volume envelope to tick (the Lxx effect).
+void setVolumeEnvelopePosition(MusicChannel& channel, const Instrument& instrument, int32_t tick);
+// Resets volume and panning from the sample, the envelopes, fadeout, oscillators and tremor.
+void triggerInstrument(MusicChannel& channel, const Sample& sample);

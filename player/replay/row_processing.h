@@ -1,0 +1,15 @@
+// The row tick: notes, instruments, volume column and row-tick effects of every channel.
+#pragma once
+#include "player/loading/module_records.h"
+#include "player/replay/music_channel.h"
+
+// Reads the current row and applies it to every channel, ending each with updateVoice.
+void processRow(Module& song);
+// The instrument and sample a channel plays now, from instrumentIndex and noteIndex; never null.
+struct ChannelSound {
+    const Instrument* instrument;
+    Sample* sample;
+};
+ChannelSound lookUpSound(const Module& song, const MusicChannel& channel);
+// The period of realNote with finetune on the song's frequency table.
+int32_t notePeriodFor(const Module& song, int32_t realNote, int8_t finetune);

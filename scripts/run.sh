@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quarn (Release) and runs the intro.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUARN_TESTS=OFF >/dev/null
+cmake --build build --target quarn -j"$(nproc)"
+exec build/intro/quarn
