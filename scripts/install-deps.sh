@@ -5,7 +5,7 @@ set -euo pipefail
 mode=${1:-test}
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev)
 if [ "$mode" = test ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth ffmpeg)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool ffmpeg)
 fi
 missing=()
 for p in "${packages[@]}"; do
