@@ -21,5 +21,7 @@ EnvelopeState panningEnvelopeState(MusicChannel& channel);
 void stepEnvelope(MusicChannel& channel, const Envelope& envelope, EnvelopeState state, uint8_t updateFlag);
 // Moves the volume envelope to tick (the Lxx effect).
 void setVolumeEnvelopePosition(MusicChannel& channel, const Instrument& instrument, int32_t tick);
+// One tick of both envelopes (where on and not done) and of the fadeout after key-off.
+void stepChannelEnvelopes(MusicChannel& channel, const Instrument& instrument);
 // Resets volume and panning from the sample, the envelopes, fadeout, oscillators and tremor.
 void triggerInstrument(MusicChannel& channel, const Sample& sample);

@@ -11,5 +11,9 @@ struct ChannelSound {
     Sample* sample;
 };
 ChannelSound lookUpSound(const Module& song, const MusicChannel& channel);
+// The cells of the row being played, or null when the pattern has none or the song no channels.
+const PatternCell* currentRowCells(const Module& song);
+// The channels the replay keeps for the song: channelCount, at most the 32 of the table.
+int32_t playedChannelCount(const Module& song);
 // The period of realNote with finetune on the song's frequency table.
 int32_t notePeriodFor(const Module& song, int32_t realNote, int8_t finetune);

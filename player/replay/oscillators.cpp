@@ -1,0 +1,105 @@
+#include "player/replay/oscillators.h"
+
+#include <cmath>
+
+#include "player/replay/effect_helpers.h"
+
+namespace {
+
+constexpr double VibratoPhaseStep = 0.049087375; // half of 2 pi / 64: |sin| covers a half cycle per 32 steps
+constexpr double WaveScale = 256.0;
+constexpr int32_t SquareWave = 255;
+constexpr int32_t RampStep = 8;
+constexpr int32_t PhaseCycle = 64; // vibrato and tremolo phases run -32..31
+constexpr int32_t PhaseHalf = 32;
+
+constexpr uint8_t WaveSine = 0;
+constexpr uint8_t WaveRamp = 1;
+constexpr uint8_t WaveSquare = 2;
+constexpr uint8_t WaveBits = 3;
+
+constexpr float AutoVibratoPhaseStep = 0.0245436877f; // 2 pi / 256, single precision
+constexpr int32_t AutoVibratoAmplitude = 64;
+constexpr int32_t AutoVibratoCycle = 256;
+constexpr int32_t AutoVibratoHalf = 128;
+constexpr int32_t AutoVibratoShift = 6;
+
+int32_t sineWave(int8_t phase) {
+    return static_cast<int32_t>(std::fabs(std::sin(2 * phase * VibratoPhaseStep)) * WaveScale);
+}
+
+int32_t rampWave(int8_t phase) {
+    return phase >= 0 ? RampStep * phase : -RampStep * phase - 1;
+}
+
+// Keeps a phase in -32..31 after a step forward.
+int8_t wrappedPhase(int32_t phase) {
+    return static_cast<int8_t>(((phase + PhaseHalf) & (PhaseCycle - 1)) - PhaseHalf);
+}
+
+// The instrument's auto-vibrato waveform at phase 0..255; a type with no defined waveform gives none.
+int32_t autoVibratoWave(uint8_t type, int32_t phase) {
+    switch (type) {
+    case 0:
+        return static_cast<int32_t>(std::sin(static_cast<double>(phase * AutoVibratoPhaseStep)) *
+                                    AutoVibratoAmplitude);
+    case 1: return phase < AutoVibratoHalf ? AutoVibratoAmplitude : -AutoVibratoAmplitude;
+    case 2: return (AutoVibratoHalf - (phase + AutoVibratoHalf) % AutoVibratoCycle) >> 1;
+    case 3: return (AutoVibratoHalf - (3 * AutoVibratoHalf - phase) % AutoVibratoCycle) >> 1;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void applyVibrato(MusicChannel& channel) {
+    int32_t wave = SquareWave;
+    switch (channel.waveControl & WaveBits) {
+    case WaveSine: wave = sineWave(channel.vibPos); break;
+    case WaveRamp: wave = rampWave(channel.vibPos); break;
+    default: break;
+    }
+    const int32_t amount = ((wave * channel.vibDepth) >> 5) & ~3;
+    channel.periodDelta = channel.vibPos >= 0 ? -amount : amount;
+    channel.updateFlags |= UpdateFrequency;
+}
+
+void advanceVibrato(MusicChannel& channel) {
+    channel.vibPos = wrappedPhase(channel.vibPos + channel.vibSpeed);
+}
+
+void applyTremolo(MusicChannel& channel) {
+    int32_t wave = 0;
+    switch ((channel.waveControl >> 4) & WaveBits) {
+    case WaveRamp: wave = rampWave(channel.tremPos); break;
+    case WaveSquare: wave = SquareWave; break;
+    default: wave = sineWave(channel.tremPos); break;
+    }
+    int32_t delta = (channel.tremDepth * wave) >> 6;
+    if (channel.tremPos >= 0) {
+        if (channel.volume + delta > MaxVolume) delta = MaxVolume - channel.volume;
+    } else {
+        if (channel.volume - delta < 0) delta = channel.volume;
+        delta = -delta;
+    }
+    channel.volumeDelta = delta;
+    channel.tremPos = wrappedPhase(channel.tremPos + channel.tremSpeed);
+    channel.updateFlags |= UpdateVolume;
+}
+
+void applyTremor(MusicChannel& channel) {
+    if (channel.tremorCounter >= channel.tremorOnTicks) channel.volumeDelta = -channel.volume;
+    ++channel.tremorCounter;
+    if (channel.tremorCounter >= channel.tremorOnTicks + channel.tremorOffTicks) channel.tremorCounter = 0;
+    channel.updateFlags |= UpdateVolume;
+}
+
+void applyAutoVibrato(MusicChannel& channel, const Instrument& instrument) {
+    int32_t amount = instrument.vibratoDepth * autoVibratoWave(instrument.vibratoType, channel.autoVibPos);
+    if (instrument.vibratoSweep != 0) amount = channel.autoVibSweepPos * amount / instrument.vibratoSweep;
+    channel.periodDelta += amount >> AutoVibratoShift;
+    if (channel.autoVibSweepPos < instrument.vibratoSweep) ++channel.autoVibSweepPos;
+    channel.autoVibPos += instrument.vibratoRate;
+    if (channel.autoVibPos >= AutoVibratoCycle) channel.autoVibPos -= AutoVibratoCycle;
+    channel.updateFlags |= UpdateFrequency;
+}

@@ -1,0 +1,105 @@
+#include "player/replay/row_processing.h"
+
+#include <algorithm>
+
+#include "player/replay/effect_helpers.h"
+#include "player/replay/effects.h"
+#include "player/replay/envelope.h"
+#include "player/replay/oscillators.h"
+#include "player/replay/pitch.h"
+#include "player/replay/voice_update.h"
+#include "player/replay/volume_column.h"
+
+namespace {
+
+bool isNote(uint8_t note) {
+    return note >= 1 && note <= HighestNote;
+}
+
+// 3xx and 5xy keep the playing note: the cell's note only aims the slide.
+bool guardsPorta(uint8_t effect) {
+    return effect == EffectTonePorta || effect == EffectTonePortaVolumeSlide;
+}
+
+void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& cell, RowFlowState& flow) {
+    const bool guard = guardsPorta(cell.effect);
+    if (cell.instrument != 0 && !guard) channel.instrumentIndex = cell.instrument - 1;
+    if (isNote(cell.note) && !guard) channel.noteIndex = cell.note - 1;
+    const ChannelSound sound = lookUpSound(song, channel);
+    const ChannelRowState state{sound.instrument, sound.sample, channel.volume, channel.period,
+                                channel.panning};
+
+    // A tremolo that stops leaves its last offset in the volume.
+    if (channel.lastEffect == EffectTremolo && cell.effect != EffectTremolo) {
+        channel.volume = state.savedVolume + channel.volumeDelta;
+    }
+    channel.lastEffect = cell.effect;
+    channel.volumeDelta = 0;
+    channel.updateFlags = 0;
+    if (isNote(cell.note)) {
+        channel.realNote = static_cast<uint8_t>(cell.note + sound.sample->relativeNote - 1);
+        channel.notePeriod = notePeriodFor(song, channel.realNote, sound.sample->finetune);
+        if (!guard) channel.period = channel.notePeriod;
+        channel.updateFlags = StartVoice;
+    }
+    channel.periodDelta = 0;
+    channel.updateFlags |= UpdateFrequency | UpdateVolume;
+    if (cell.instrument != 0) triggerInstrument(channel, *sound.sample);
+    if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
+    if (cell.note == KeyOffNote || cell.effect == EffectKeyOff) channel.keyOff = 1;
+    // Without a volume envelope a released note is silent at once.
+    if ((sound.instrument->volumeEnvelopeFlags & EnvelopeOn) == 0 && channel.keyOff != 0)
+        channel.volEnvOutput = 0;
+    stepChannelEnvelopes(channel, *sound.instrument);
+    applyRowEffect(song, channel, cell, state, flow);
+    applyAutoVibrato(channel, *sound.instrument);
+    updateVoice(channel, *sound.sample, song);
+}
+
+} // namespace
+
+ChannelSound lookUpSound(const Module& song, const MusicChannel& channel) {
+    if (channel.instrumentIndex >= song.instrumentCount || song.instruments == nullptr) {
+        // Whatever an effect wrote into the shared stand-in is undone before it is used again.
+        emptySample = Sample{};
+        return {&emptyInstrument, &emptySample};
+    }
+    const Instrument& instrument = song.instruments[channel.instrumentIndex];
+    const uint8_t slot = channel.noteIndex < KeymapSize ? instrument.keymap[channel.noteIndex] : 0;
+    Sample* sample = slot < MaxSamplesPerInstrument ? instrument.samples[slot] : nullptr;
+    if (sample == nullptr || sample == &emptySample) {
+        emptySample = Sample{};
+        sample = &emptySample;
+    }
+    return {&instrument, sample};
+}
+
+const PatternCell* currentRowCells(const Module& song) {
+    if (playedChannelCount(song) == 0) return nullptr;
+    if (song.currentOrder < 0 || song.currentOrder >= OrderTableSize || song.patterns == nullptr)
+        return nullptr;
+    const int32_t pattern = song.orderTable[song.currentOrder];
+    if (pattern >= song.patternSlotCount) return nullptr;
+    const Pattern& rows = song.patterns[pattern];
+    if (rows.cells == nullptr || song.currentRow < 0 || song.currentRow >= rows.rowCount) return nullptr;
+    return rows.cells + static_cast<int64_t>(song.currentRow) * song.channelCount;
+}
+
+int32_t playedChannelCount(const Module& song) {
+    return std::clamp<int32_t>(song.channelCount, 0, MaxChannels);
+}
+
+int32_t notePeriodFor(const Module& song, int32_t realNote, int8_t finetune) {
+    if ((song.flags & LinearFrequencyFlag) != 0) return linearPeriod(realNote, finetune);
+    return amigaPeriod(realNote, finetune);
+}
+
+void processRow(Module& song) {
+    song.nextRow = -1;
+    song.nextOrder = -1;
+    const PatternCell* cells = currentRowCells(song);
+    if (cells == nullptr) return;
+    RowFlowState flow{false};
+    const int32_t count = playedChannelCount(song);
+    for (int32_t c = 0; c < count; ++c) processChannelRow(song, channels[c], cells[c], flow);
+}

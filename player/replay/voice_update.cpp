@@ -1,0 +1,111 @@
+#include "player/replay/voice_update.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "player/output/mix_voice.h"
+
+namespace {
+
+constexpr int32_t FullPanning = 255;
+constexpr int32_t PanningCentre = 128;
+constexpr int32_t PanningEnvelopeCentre = 32;
+constexpr int32_t PanningEnvelopeRangeUnit = 32; // the envelope's swing shrinks towards the extremes
+constexpr int32_t VolumeProductShift = 35;       // x 255 / 2^35 brings the five factors to 0..127
+constexpr int64_t GainScale = 255;
+constexpr int32_t LinearCentrePeriod = 4608; // C-4 on the linear table
+constexpr float LinearOctaveExponent = 1.0f / 768.0f;
+constexpr double CentreFrequency = 8363.0;
+constexpr int64_t AmigaClock = 14317056;
+constexpr int64_t MinFrequency = 100;
+constexpr double MaxFrequency = 2147483647.0; // far above any audible step; keeps the conversion defined
+
+// Moves the channel to its twin slot when its slot still sounds, leaving the old note to fade out.
+MixVoice* freeVoiceFor(MusicChannel& channel) {
+    MixVoice* voice = channel.voice;
+    if (voice->sample == nullptr) return voice;
+    const int32_t slot = static_cast<int32_t>(voice - voices);
+    const int32_t twin = slot < TwinSlotDistance ? slot + TwinSlotDistance : slot - TwinSlotDistance;
+    MixVoice* fresh = &voices[twin];
+    *fresh = *voice;
+    fresh->index = twin;
+    voice->volume = 0;
+    voice->leftVolume = 0;
+    voice->rightVolume = 0;
+    channel.voice = fresh;
+    return fresh;
+}
+
+void startNote(MixVoice& voice, Sample& sample) {
+    voice.sample = &sample;
+    const uint32_t playableEnd = sample.loopStart + sample.loopLength;
+    voice.position = static_cast<uint32_t>(voice.startOffset) < playableEnd ? voice.startOffset : 0;
+    voice.positionFraction = 0;
+    voice.direction = DirectionForward;
+    voice.startOffset = 0;
+    voice.currentLeft = 0;
+    voice.currentRight = 0;
+    voice.rampFramesLeft = 0;
+}
+
+void setGains(MixVoice& voice, int32_t panning) {
+    voice.leftVolume = (FullPanning - panning) * voice.volume / FullPanning;
+    voice.rightVolume = voice.volume * panning / FullPanning;
+}
+
+int32_t finalVolume(const MusicChannel& channel, const Module& song) {
+    const int64_t product = static_cast<int64_t>(channel.volume + channel.volumeDelta) *
+                            channel.volEnvOutput * channel.fadeoutVolume * song.globalVolume * GainScale;
+    return static_cast<int32_t>(product >> VolumeProductShift);
+}
+
+int32_t finalPanning(const MusicChannel& channel) {
+    const int32_t reach =
+        (PanningCentre - std::abs(channel.panning - PanningCentre)) / PanningEnvelopeRangeUnit;
+    const int32_t panning = channel.panning + reach * (channel.panEnvOutput - PanningEnvelopeCentre);
+    return std::clamp(panning, 0, FullPanning);
+}
+
+int64_t frequencyOf(int32_t period, int32_t periodDelta, const Module& song) {
+    if ((song.flags & LinearFrequencyFlag) != 0) {
+        const double exponent = (LinearCentrePeriod - static_cast<double>(period) + periodDelta) *
+                                static_cast<double>(LinearOctaveExponent);
+        const double frequency = std::pow(2.0, exponent) * CentreFrequency;
+        return static_cast<int64_t>(std::min(frequency, MaxFrequency));
+    }
+    return AmigaClock / (static_cast<int64_t>(period) + periodDelta);
+}
+
+void setStep(MixVoice& voice, int64_t frequency) {
+    const uint64_t f = static_cast<uint64_t>(std::max(frequency, MinFrequency));
+    voice.increment = static_cast<int32_t>(f / mixRate);
+    voice.incrementFraction = static_cast<uint32_t>(((f % mixRate) << 32) / mixRate);
+}
+
+} // namespace
+
+void updateVoice(MusicChannel& channel, Sample& sample, const Module& song) {
+    uint8_t flags = channel.updateFlags;
+    if (channel.period + channel.periodDelta == 0) flags &= ~UpdateFrequency;
+    MixVoice* voice = channel.voice;
+    if ((flags & StartVoice) != 0) {
+        voice = freeVoiceFor(channel);
+        startNote(*voice, sample);
+    }
+    if ((flags & UpdateVolume) != 0) {
+        voice->volume = finalVolume(channel, song);
+        setGains(*voice, voice->panning);
+    }
+    if ((flags & UpdatePanning) != 0) {
+        voice->panning = finalPanning(channel);
+        setGains(*voice, voice->panning);
+    }
+    if ((flags & UpdateFrequency) != 0)
+        setStep(*voice, frequencyOf(channel.period, channel.periodDelta, song));
+    if ((flags & RewindVoice) != 0) {
+        voice->position = 0;
+        voice->positionFraction = 0;
+        voice->startOffset = 0;
+    }
+}
