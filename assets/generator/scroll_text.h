@@ -1,0 +1,12 @@
+// The scroll text: the message, its end marker, the blank run and the closing marker and zero.
+#pragma once
+#include <cstdint>
+#include <string>
+
+inline constexpr int ScrollMessageLength = 658; // characters shown before the scroller starts over
+inline constexpr int ScrollBlankLength = 2639;
+inline constexpr char ScrollMarker = '@';
+
+// The whole text with its terminating zero (3300 bytes); empty when the message does not fit its length
+// or uses a character that is not allowed in it.
+std::string buildScrollText();

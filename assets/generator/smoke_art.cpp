@@ -1,0 +1,29 @@
+#include "assets/generator/smoke_art.h"
+#include "assets/generator/colour_ramp.h"
+#include "assets/generator/integer_math.h"
+#include <iterator>
+
+namespace {
+
+constexpr int One = 256; // fixed-point 1.0 of the radius and the colour ramp
+
+constexpr RampStop Ramp[] = {
+    {0, {255, 255, 255}},  {28, {250, 236, 255}}, {72, {196, 128, 255}},
+    {130, {120, 48, 196}}, {196, {44, 8, 84}},    {RampOne, {0, 0, 0}},
+};
+
+} // namespace
+
+RgbImage renderSmokeTexture() {
+    RgbImage image = makeImage(SmokeTextureSize, SmokeTextureSize);
+    const int radius = SmokeTextureSize; // in half pixels, measured from the centre between the middle pixels
+    for (int y = 0; y < SmokeTextureSize; ++y) {
+        for (int x = 0; x < SmokeTextureSize; ++x) {
+            const int dx = 2 * x + 1 - SmokeTextureSize, dy = 2 * y + 1 - SmokeTextureSize;
+            const uint64_t squared = static_cast<uint64_t>(dx * dx + dy * dy) * One * One;
+            const int t = static_cast<int>(integerSqrt(squared)) / radius;
+            pixelAt(image, x, y) = t >= One ? Rgb{} : rampColour(Ramp, t);
+        }
+    }
+    return image;
+}
