@@ -15,12 +15,6 @@ constexpr int32_t FirstBpmValue = 32; // Fxx below this sets the speed
 constexpr int32_t SampleOffsetUnit = 256;
 constexpr int32_t PanningNibbleUnit = 16;
 
-// A row the next row tick can read in the order it will play; row 0 stands in for one past its end.
-int32_t confinedRow(const Module& song, int32_t row) {
-    const int32_t order = song.nextOrder >= 0 ? song.nextOrder : song.currentOrder;
-    return row < rowCountOfOrder(song, order) ? row : 0;
-}
-
 void positionJump(Module& song, uint8_t order, RowFlowState& flow) {
     song.nextRow = 0;
     song.nextOrder = order >= song.songLength ? 0 : order;
@@ -31,7 +25,7 @@ void patternBreak(Module& song, uint8_t param, const RowFlowState& flow) {
     const int32_t row = 10 * highNibble(param) + lowNibble(param);
     if (!flow.positionJumpSeen) song.nextOrder = song.currentOrder + 1;
     if (song.nextOrder >= song.songLength) song.nextOrder = 0;
-    song.nextRow = confinedRow(song, row > LastBreakRow ? 0 : row);
+    song.nextRow = row > LastBreakRow ? 0 : row;
 }
 
 void patternLoop(Module& song, MusicChannel& channel, uint8_t count) {
@@ -44,7 +38,7 @@ void patternLoop(Module& song, MusicChannel& channel, uint8_t count) {
     } else {
         --channel.loopCount;
     }
-    if (channel.loopCount != 0) song.nextRow = confinedRow(song, channel.loopRow);
+    if (channel.loopCount != 0) song.nextRow = channel.loopRow;
 }
 
 void setSpeedOrTempo(Module& song, uint8_t value) {
@@ -160,7 +154,7 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
     case 0x2: // 2xx porta down
         rememberIfSet(channel.portaDownMemory, param);
         break;
-    case 0x3: // 3xx tone portamento
+    case EffectTonePorta: // 3xx tone portamento
         rememberIfSet(channel.portaSpeed, param);
         aimTonePorta(channel);
         break;
@@ -169,7 +163,7 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
         rememberIfSet(channel.vibDepth, y);
         applyVibrato(channel);
         break;
-    case 0x5: // 5xy tone portamento + volume slide
+    case EffectTonePortaVolumeSlide: // 5xy tone portamento + volume slide
         rememberIfSet(channel.volumeSlideMemory, param);
         aimTonePorta(channel);
         break;
@@ -177,7 +171,7 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
         rememberIfSet(channel.volumeSlideMemory, param);
         applyVibrato(channel);
         break;
-    case 0x7: // 7xy tremolo
+    case EffectTremolo: // 7xy tremolo
         rememberIfSet(channel.tremSpeed, x);
         rememberIfSet(channel.tremDepth, y);
         break;

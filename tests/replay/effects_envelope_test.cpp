@@ -1,0 +1,42 @@
+// Lxx and key-off: where the volume envelope stands and when a released note falls silent.
+#include "tests/replay/effects_fixture.h"
+
+using namespace effects_test;
+
+namespace {
+
+int32_t volEnvOutputOf(const Module&, const MusicChannel& c) {
+    return c.volEnvOutput;
+}
+
+TEST(EffectsEnvelope, VolumeEnvelopePerTick) {
+    expectTicks({
+        {"L05 moves the envelope to tick 5, from where it steps on to its end",
+         {at(0, 0, NoteC4, Instrument1, 0, 'L', 0x05)},
+         volEnvOutputOf,
+         {32, 25, 19, 12, 6, 0, 0},
+         SongShape{.volumeEnvelope = true}},
+        {"L20 past the last point ends the envelope",
+         {at(0, 0, NoteC4, Instrument1, 0, 'L', 0x20)},
+         volEnvOutputOf,
+         {0, 0, 0},
+         SongShape{.volumeEnvelope = true}},
+        {"Lxx does nothing without a volume envelope",
+         {at(0, 0, NoteC4, Instrument1, 0, 'L', 0x05)},
+         volEnvOutputOf,
+         {64, 64, 64},
+         SongShape{}},
+        {"Kxx without a volume envelope silences at once",
+         {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, 0, 0, 0, 'K', 0x03)},
+         voiceVolumeOf,
+         {95, 95, 95, 0, 0},
+         SongShape{.speed = 3}},
+        {"a key-off note does the same",
+         {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, KeyOffNote, 0, 0)},
+         voiceVolumeOf,
+         {95, 95, 95, 0, 0},
+         SongShape{.speed = 3}},
+    });
+}
+
+} // namespace

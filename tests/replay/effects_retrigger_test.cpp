@@ -1,0 +1,129 @@
+// Note restarts and delays: E9y, Rxy, ECy, EDy and the 9xx sample offset.
+#include "tests/replay/effects_fixture.h"
+
+using namespace effects_test;
+
+namespace {
+
+constexpr uint8_t HeldBackBits = UpdateVolume | UpdatePanning | StartVoice; // UpdateFrequency: auto-vibrato
+
+int32_t heldBackOf(const Module&, const MusicChannel& c) {
+    return c.updateFlags & HeldBackBits;
+}
+int32_t soundingOf(const Module&, const MusicChannel& c) {
+    return c.voice->sample != nullptr;
+}
+int32_t positionOf(const Module&, const MusicChannel& c) {
+    return c.voice->position;
+}
+int32_t volEnvTickOf(const Module&, const MusicChannel& c) {
+    return c.volEnvTick;
+}
+
+TEST(EffectsRetrigger, NoteStartsPerTick) {
+    constexpr int32_t S = StartVoice;
+    const std::vector<PlacedCell> retrigRows = {at(0, 0, NoteC4, Instrument1, 0, 'R', 0x35),
+                                                at(1, 0, 0, 0, 0, 'R', 0x00)};
+    expectTicks({
+        {"E93 at speed 6 restarts on tick 3 only",
+         {at(0, 0, NoteC4, Instrument1, 0, 'E', 0x93)},
+         startsVoice,
+         {S, 0, 0, S, 0, 0, 0}},
+        {"E93 with EE1 restarts on ticks 3, 6 and 9",
+         {at(0, 0, NoteC4, Instrument1, 0, 'E', 0x93), at(0, 1, 0, 0, 0, 'E', 0xE1)},
+         startsVoice,
+         {S, 0, 0, S, 0, 0, S, 0, 0, S, 0, 0, 0},
+         SongShape{.channels = 2}},
+        {"R00 after R35 keeps retriggering every 5 ticks of each row, never on the row tick",
+         retrigRows,
+         startsVoice,
+         {S, 0, 0, 0, 0, S, 0, 0, 0, 0, 0, S}},
+        {"... lowering the volume by 4 each time",
+         retrigRows,
+         volumeOf,
+         {48, 48, 48, 48, 48, 44, 44, 44, 44, 44, 44, 40}},
+        {"EC2 cuts on tick 2", {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xC2)}, volumeOf, {48, 48, 0, 0, 0, 0}},
+        {"EC0 never cuts", {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xC0)}, volumeOf, {48, 48, 48, 48, 48, 48}},
+    });
+}
+
+TEST(EffectsRetrigger, MultiRetrigVolumeTable) {
+    struct ModeCase {
+        uint8_t mode;
+        int32_t before;
+        int32_t after;
+    };
+    const ModeCase modes[] = {
+        {1, 48, 47},  {2, 48, 46},  {3, 48, 44},  {4, 48, 40},  {5, 48, 32},  {5, 10, 0},   {6, 48, 32},
+        {6, 10, 6},   {7, 9, 4},    {8, 48, 48},  {9, 48, 49},  {10, 48, 50}, {11, 48, 52}, {12, 48, 56},
+        {13, 48, 64}, {14, 10, 15}, {14, 48, 64}, {15, 20, 40}, {15, 48, 64},
+    };
+    for (const ModeCase& m : modes) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(m.mode) << " from " << m.before);
+        TestSong test(SongShape{.speed = 2},
+                      {at(0, 0, NoteC4, Instrument1, static_cast<uint8_t>(SetVolume + m.before), 'R',
+                          static_cast<uint8_t>(m.mode << 4 | 1))});
+        EXPECT_EQ(playAndWatch(test, 2, volumeOf, 0), (std::vector<int32_t>{m.before, m.after}));
+    }
+}
+
+TEST(EffectsRetrigger, NoteDelayHoldsTheRowBack) {
+    const std::vector<PlacedCell> delayed = {at(0, 0, NoteC4, Instrument1, SetVolume + 32, 'E', 0xD3)};
+    const std::vector<PlacedCell> retriggered = {at(0, 0, NoteC4, Instrument1, SetVolume + 16),
+                                                 at(1, 0, NoteC4 + 1, Instrument1, 0, 'E', 0xD2)};
+    expectTicks({
+        {"ED3: only the pitch reaches the voice before tick 3 and after it",
+         delayed,
+         heldBackOf,
+         {0, 0, 0, HeldBackBits, 0, 0}},
+        {"ED3: the note sounds from tick 3", delayed, soundingOf, {0, 0, 0, 1, 1, 1}},
+        {"ED3: period and volume column arrive on tick 3",
+         delayed,
+         periodOf,
+         {0, 0, 0, PeriodC4, PeriodC4, PeriodC4}},
+        {"ED3: volume column applied after the delayed trigger", delayed, volumeOf, {0, 0, 0, 32, 32, 32}},
+        {"ED9 at speed 6 never plays",
+         {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xD9)},
+         soundingOf,
+         {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"EDy with an instrument puts the old volume back at the row tick, triggers again on tick y",
+         retriggered,
+         volumeOf,
+         {16, 16, 16, 16, 16, 16, 16, 16, 48, 48, 48, 48}},
+        {"... and the old period",
+         retriggered,
+         periodOf,
+         {PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, 4544, 4544}},
+        {"... while the envelope restarts at the row tick and again on tick y",
+         retriggered,
+         volEnvTickOf,
+         {1, 2, 3, 4, 5, 6, 1, 2, 0, 1, 2, 3},
+         SongShape{.volumeEnvelope = true}},
+    });
+}
+
+TEST(EffectsRetrigger, SampleOffsetPlacesTheNoteStart) {
+    const std::vector<PlacedCell> remembered = {at(0, 0, NoteC4, Instrument1, 0, '9', 0x08),
+                                                at(1, 0, NoteC4, 0, 0, '9', 0x00)};
+    // 9x10 is 4096 frames in, the sample's end.
+    const std::vector<PlacedCell> pastTheEnd = {
+        at(0, 0, NoteC4, Instrument1, 0, '9', 0x04), at(1, 0, 0, 0, 0, '9', 0x10),
+        at(2, 0, NoteC4, 0, 0, '9', 0x04), at(3, 0, NoteC4, 0, 0, '9', 0x10)};
+    const SongShape rowPerTick{.speed = 1};
+    expectTicks({
+        {"9xx starts the note 256 frames per unit in; 900 reuses the offset",
+         remembered,
+         positionOf,
+         {2048, 2048},
+         rowPerTick},
+        {"... on the twin slot each time", remembered, voiceSlotOf, {0, 32}, rowPerTick},
+        {"an offset at the sample's end rewinds the playing voice instead, with or without a note",
+         pastTheEnd,
+         positionOf,
+         {1024, 0, 1024, 0},
+         rowPerTick},
+        {"... and starts no note", pastTheEnd, voiceSlotOf, {0, 0, 32, 32}, rowPerTick},
+    });
+}
+
+} // namespace
