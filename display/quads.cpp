@@ -68,7 +68,7 @@ uint16_t addSaturated(uint16_t d, uint16_t s) {
 }
 
 int32_t weighComponent(int32_t s, int32_t d, int32_t fs, int32_t fd, int32_t max) {
-    return std::min((s * fs + d * fd) / FullWeight, max);
+    return std::min((s * fs + d * fd + FullWeight / 2) / FullWeight, max);
 }
 
 uint16_t blendWeighted(uint16_t d, uint16_t s, int32_t fs, int32_t fd) {
