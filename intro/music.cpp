@@ -1,0 +1,25 @@
+#include "intro/music.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "assets/embedded_assets.h"
+#include "player/loading/memory_stream.h"
+#include "player/loading/module_file.h"
+#include "player/loading/module_loader.h"
+#include "player/output/output_stream.h"
+
+Module* startMusic() {
+    const EmbeddedBytes module = embeddedModule();
+    const size_t servable = std::min<size_t>(module.size, INT32_MAX);
+    setMemoryStreamSource(module.data, static_cast<int32_t>(servable));
+    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
+                           memoryStreamTell);
+    Module* music = loadModule("", nullptr);
+    playModule(music);
+    return music;
+}
+
+void stopMusic(Module* music) {
+    freeModule(music);
+}

@@ -1,0 +1,54 @@
+#include "intro/run_intro.h"
+
+#include "display/display.h"
+#include "intro/frame_dump.h"
+#include "intro/music.h"
+#include "intro/scene.h"
+
+namespace {
+
+constexpr int32_t ScreenDepth = 16;
+constexpr const char* Title = "Quarn";
+constexpr const char* NoDirectXText = "Error; Can't open DirectX 7 or later";
+constexpr const char* NoScreenText = "Error: Can't open a 640 * 480 screen !";
+
+// Each step does nothing for a facility that never came up, so every path ends here.
+void closeDisplayLayer() {
+    releaseQuadSprites();
+    closeVideo();
+    closeKeyboard();
+}
+
+void runFrameLoop(Scene& scene) {
+    for (;;) {
+        presentFrame();
+        drawSceneFrame(scene);
+        pollKeyboard();
+        if (isKeyDown(KeyEscape) || terminationRequested()) return;
+    }
+}
+
+} // namespace
+
+int runIntro() {
+    if (!(initVideo() && initQuadRenderer() && openKeyboard())) {
+        showErrorBox(Title, NoDirectXText);
+        closeDisplayLayer();
+        return 0;
+    }
+    Module* music = nullptr;
+    if (!openFullScreen(ScreenWidth, ScreenHeight, ScreenDepth, Title)) {
+        showErrorBox(Title, NoScreenText);
+        stopMusic(music);
+        closeDisplayLayer();
+        return 0;
+    }
+    Scene scene{};
+    setUpScene(scene);
+    music = startMusic();
+    runFrameLoop(scene);
+    dumpLastFrameIfAsked();
+    stopMusic(music);
+    closeDisplayLayer();
+    return 0;
+}
