@@ -65,7 +65,7 @@ struct Instrument {
     Envelope volumeEnvelope{}, panningEnvelope{};
     uint8_t vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
     uint16_t fadeout = 0;
-    std::optional<uint32_t> headerSize{};  // S; default 263, or 29 without samples
+    std::optional<uint32_t> headerSize{};  // S; default 263, or 29 without samples; padded up to 64 KiB
     std::optional<uint16_t> sampleCount{}; // N instead of samples.size() (headers written: samples.size())
 };
 
@@ -80,7 +80,8 @@ struct Module {
     uint16_t bpm = 125;
     std::vector<Pattern> patterns{};
     std::vector<Instrument> instruments{};
-    std::optional<uint32_t> headerSize{}; // H; default 276. Larger pads, smaller cuts the order table
+    std::optional<uint32_t>
+        headerSize{}; // H; default 276. Larger pads (up to 64 KiB), smaller cuts the order table
     std::optional<uint16_t> songLength{}, patternCount{}, instrumentCount{}; // instead of the vectors' sizes
 };
 
@@ -99,6 +100,7 @@ inline Instrument instrumentWith(std::vector<Sample> samples) {
 }
 
 namespace detail {
+inline constexpr uint32_t MaxPaddedSize = 0x10000; // larger header sizes are written but not padded to
 inline void put8(std::vector<uint8_t>& out, uint8_t v) {
     out.push_back(v);
 }
@@ -181,8 +183,8 @@ inline void putInstrument(std::vector<uint8_t>& out, const Instrument& in) {
             put8(out, b);
         put16(out, in.fadeout);
     }
-    // The header is padded (or cut) to its stated size, as a reader seeks there.
-    out.resize(start + headerSize, 0);
+    // The header is padded (or cut) to its stated size, as a reader seeks there; absurd sizes are not.
+    if (headerSize <= MaxPaddedSize) out.resize(start + headerSize, 0);
     for (const Sample& s : in.samples) {
         const uint32_t width = s.sixteenBit ? 2 : 1;
         put32(out, s.lengthBytes.value_or(static_cast<uint32_t>(s.frames.size()) * width));
@@ -223,7 +225,7 @@ inline std::vector<uint8_t> build(const Module& m) {
     put16(out, m.speed);
     put16(out, m.bpm);
     for (size_t i = 0; i < 256; ++i) put8(out, i < m.orders.size() ? m.orders[i] : 0);
-    out.resize(60 + size_t{headerSize}, 0);
+    if (headerSize <= MaxPaddedSize) out.resize(60 + size_t{headerSize}, 0);
     for (const Pattern& p : m.patterns) {
         const std::vector<uint8_t> data = packPattern(p, m.channels);
         put32(out, 9);

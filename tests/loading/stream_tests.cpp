@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "player/loading/file_stream.h"
+#include "player/loading/memory_stream.h"
+#include "player/loading/module_file.h"
+#include "tests/support/xm_builder.h"
+
+namespace {
+
+// Callbacks that record which were called, over a fake handle.
+struct CallLog {
+    int opens = 0, closes = 0, reads = 0, seeks = 0, tells = 0;
+    ModuleHandle openResult = 7;
+};
+CallLog calls;
+
+ModuleHandle loggedOpen(const char*) {
+    return ++calls.opens, calls.openResult;
+}
+int32_t loggedClose(ModuleHandle) {
+    return ++calls.closes, 0;
+}
+int32_t loggedRead(void*, int32_t count, ModuleHandle) {
+    return ++calls.reads, count;
+}
+int32_t loggedSeek(ModuleHandle, int32_t, int32_t) {
+    return ++calls.seeks, 5;
+}
+int32_t loggedTell(ModuleHandle) {
+    return ++calls.tells, 11;
+}
+
+class ModuleFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        calls = {};
+        setModuleFileCallbacks(loggedOpen, loggedClose, loggedRead, loggedSeek, loggedTell);
+    }
+    void TearDown() override { setModuleFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr); }
+};
+
+TEST_F(ModuleFileTest, WrappersPassTheHandleOnAndReturnTheCallbacksResults) {
+    ModuleFile* file = moduleFileOpen("song.xm");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->handle, 7);
+    char buffer[4];
+    EXPECT_EQ(moduleFileRead(buffer, 3, file), 3);
+    EXPECT_EQ(moduleFileSeek(file, 1, SeekFromCurrent), 5);
+    EXPECT_EQ(moduleFileTell(file), 11);
+    moduleFileClose(file);
+    EXPECT_EQ(calls.opens, 1);
+    EXPECT_EQ(calls.closes, 1);
+}
+
+TEST_F(ModuleFileTest, FailedOpenKeepsNothingAndNullFilesCallNothing) {
+    calls.openResult = 0;
+    EXPECT_EQ(moduleFileOpen("x"), nullptr);
+    char buffer[4];
+    EXPECT_EQ(moduleFileRead(buffer, 4, nullptr), 0);
+    EXPECT_EQ(moduleFileSeek(nullptr, 4, SeekFromStart), 0);
+    EXPECT_EQ(moduleFileTell(nullptr), 0);
+    moduleFileClose(nullptr);
+    EXPECT_EQ(calls.opens, 1);
+    EXPECT_EQ(calls.reads + calls.seeks + calls.tells + calls.closes, 0);
+}
+
+TEST_F(ModuleFileTest, OneNullMemberClearsTheWholeSet) {
+    setModuleFileCallbacks(loggedOpen, loggedClose, nullptr, loggedSeek, loggedTell);
+    EXPECT_EQ(moduleFileOpen("x"), nullptr);
+    EXPECT_EQ(calls.opens, 0); // the open installed before is gone as well
+}
+
+TEST(ModuleFileWithoutCallbacks, OpenReturnsNull) {
+    setModuleFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(moduleFileOpen("x"), nullptr);
+}
+
+// Both stream kinds keep the same contract; each case runs over memory and over a file.
+struct StreamKind {
+    const char* label;
+    ModuleHandle (*open)(const std::vector<uint8_t>& bytes, const std::string& path);
+    int32_t (*close)(ModuleHandle);
+    int32_t (*read)(void*, int32_t, ModuleHandle);
+    int32_t (*seek)(ModuleHandle, int32_t, int32_t);
+    int32_t (*tell)(ModuleHandle);
+};
+
+ModuleHandle openMemory(const std::vector<uint8_t>& bytes, const std::string&) {
+    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return memoryStreamOpen("ignored");
+}
+ModuleHandle openFile(const std::vector<uint8_t>& bytes, const std::string& path) {
+    if (!xmb::writeFile(path, bytes)) return 0;
+    return fileStreamOpen(path.c_str());
+}
+
+const StreamKind streamKinds[] = {
+    {"memory", openMemory, memoryStreamClose, memoryStreamRead, memoryStreamSeek, memoryStreamTell},
+    {"file", openFile, fileStreamClose, fileStreamRead, fileStreamSeek, fileStreamTell},
+};
+
+class StreamContractTest : public ::testing::TestWithParam<StreamKind> {
+  protected:
+    void SetUp() override {
+        for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<uint8_t>(i + 1));
+        path = ::testing::TempDir() + "stream_" + std::to_string(getpid()) + ".bin";
+        handle = GetParam().open(bytes, path);
+        ASSERT_NE(handle, 0);
+    }
+    void TearDown() override {
+        if (handle) GetParam().close(handle);
+        std::remove(path.c_str());
+    }
+    int32_t tell() { return GetParam().tell(handle); }
+    int32_t seek(int32_t offset, int32_t mode) { return GetParam().seek(handle, offset, mode); }
+    int32_t read(void* buffer, int32_t count) { return GetParam().read(buffer, count, handle); }
+
+    std::vector<uint8_t> bytes;
+    std::string path;
+    ModuleHandle handle = 0;
+};
+
+TEST_P(StreamContractTest, ShortReadStopsAtTheEndAndLeavesTheRestOfTheBufferAlone) {
+    EXPECT_EQ(tell(), 0);
+    seek(37, SeekFromStart);
+    uint8_t buffer[8];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_EQ(read(buffer, 8), 3);
+    EXPECT_EQ(buffer[0], 38);
+    EXPECT_EQ(buffer[2], 40);
+    EXPECT_EQ(buffer[3], 0xEE);
+    EXPECT_EQ(tell(), 40);
+    EXPECT_EQ(read(buffer, 8), 0);
+    EXPECT_EQ(buffer[0], 38);
+}
+
+TEST_P(StreamContractTest, SeeksMoveClampAndIgnoreUnknownModes) {
+    struct Case {
+        int32_t from, offset, mode, expected;
+    };
+    const Case cases[] = {
+        {17, 23, SeekFromCurrent, 40},  {5, 1000, SeekFromStart, 40},
+        {5, 1000, SeekFromCurrent, 40}, {9, 2, 2, 9},
+        {9, -4, SeekFromCurrent, 5},    {9, -20, SeekFromCurrent, 0},
+        {9, -1, SeekFromStart, 0},      {9, INT32_MAX, SeekFromCurrent, 40},
+    };
+    for (const Case& c : cases) {
+        seek(c.from, SeekFromStart);
+        EXPECT_EQ(seek(c.offset, c.mode), 0);
+        EXPECT_EQ(tell(), c.expected) << "from " << c.from << " offset " << c.offset << " mode " << c.mode;
+    }
+    seek(-5, SeekFromStart);
+    uint8_t first = 0;
+    EXPECT_EQ(read(&first, 1), 1);
+    EXPECT_EQ(first, 1); // a negative seek never reads before the first byte
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, StreamContractTest, ::testing::ValuesIn(streamKinds),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(MemoryStream, EveryOpenIsIndependentAndNeedsASource) {
+    const std::vector<uint8_t> bytes{10, 20, 30};
+    setMemoryStreamSource(bytes.data(), 3);
+    ModuleHandle a = memoryStreamOpen("");
+    ModuleHandle b = memoryStreamOpen("");
+    memoryStreamSeek(a, 2, SeekFromStart);
+    EXPECT_EQ(memoryStreamTell(b), 0);
+    EXPECT_EQ(memoryStreamClose(a), 0);
+    EXPECT_EQ(memoryStreamClose(b), 0);
+    setMemoryStreamSource(nullptr, 0);
+    EXPECT_EQ(memoryStreamOpen(""), 0);
+}
+
+TEST(FileStream, MissingFileFailsToOpen) {
+    EXPECT_EQ(fileStreamOpen("/nonexistent/quarn/song.xm"), 0);
+    EXPECT_EQ(fileStreamOpen(nullptr), 0);
+}
+
+} // namespace
