@@ -46,7 +46,7 @@ struct SongShape {
     int32_t orders = 1;
     int32_t speed = 6;
     bool linear = true;
-    bool volumeEnvelope = false; // two points: (0, 64) and (10, 0)
+    uint8_t volumeEnvelopeFlags = 0; // the envelope (0, 64)-(10, 0) is always stored; EnvelopeOn plays it
 };
 
 // One pattern per order, one instrument with one looped sample, at play start.
@@ -57,12 +57,10 @@ struct TestSong : replay_test::TestSong {
         std::vector<int16_t> ramp(SampleFrames);
         for (uint32_t i = 0; i < SampleFrames; ++i) ramp[i] = static_cast<int16_t>(i % 64 * 256 - 8192);
         Instrument& instrument = addInstrument(ramp, SampleVolume);
-        if (shape.volumeEnvelope) {
-            instrument.volumeEnvelopePoints[0] = {0, 64};
-            instrument.volumeEnvelopePoints[1] = {10, 0};
-            instrument.volumePointCount = 2;
-            instrument.volumeEnvelopeFlags = EnvelopeOn;
-        }
+        instrument.volumeEnvelopePoints[0] = {0, 64};
+        instrument.volumeEnvelopePoints[1] = {10, 0};
+        instrument.volumePointCount = 2;
+        instrument.volumeEnvelopeFlags = shape.volumeEnvelopeFlags;
         song.flags = shape.linear ? LinearFrequencyFlag : 0;
         song.defaultSpeed = static_cast<int16_t>(shape.speed);
         for (const PlacedCell& p : placed) cell(p.order, p.row, p.channel) = p.cell;

@@ -15,7 +15,7 @@ int32_t voicePanningOf(const Module&, const MusicChannel& c) {
 TEST(EffectsPanning, PanningPerTick) {
     const std::vector<PlacedCell> leftOfZero = {at(0, 0, NoteC4, Instrument1, 0, '8', 0x08),
                                                 at(1, 0, 0, 0, PanningSlideLeft + 8),
-                                                at(2, 0, 0, 0, PanningSlideLeft + 8)};
+                                                at(2, 0, 0, 0, PanningSlideLeft + 8, 'P', 0x00)};
     expectTicks({
         {"8xx and E8y set the panning at the row tick",
          {at(0, 0, NoteC4, Instrument1, 0, '8', 0x40), at(1, 0, 0, 0, 0, 'E', 0x8C)},
@@ -30,7 +30,7 @@ TEST(EffectsPanning, PanningPerTick) {
          {at(0, 0, NoteC4, Instrument1, SetPanning + 1, 'P', 0x05)},
          panningOf,
          {16, 11, 6, 1, 0, 0}},
-        {"volume-column 0xD8 drives the stored panning below 0",
+        {"volume-column 0xD8 drives the stored panning below 0; P00 without memory leaves it there",
          leftOfZero,
          panningOf,
          {8, 8, 8, 0, -8, -16, -24, -32, -40},

@@ -98,7 +98,7 @@ TEST(EffectsRetrigger, NoteDelayHoldsTheRowBack) {
          retriggered,
          volEnvTickOf,
          {1, 2, 3, 4, 5, 6, 1, 2, 0, 1, 2, 3},
-         SongShape{.volumeEnvelope = true}},
+         SongShape{.volumeEnvelopeFlags = EnvelopeOn}},
     });
 }
 
