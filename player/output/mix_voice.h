@@ -4,11 +4,11 @@
 
 #include "player/loading/module_records.h"
 
-inline constexpr int32_t mixRate = 44100;  // output frames per second
+inline constexpr int32_t mixRate = 44100; // output frames per second
 inline constexpr int32_t DirectionForward = 1;
 inline constexpr int32_t DirectionBackward = 2;
 inline constexpr int VoiceSlotCount = 256;
-inline constexpr int MixedVoiceSlots = 64;  // slots 0..63 are mixed: each channel and its twin
+inline constexpr int MixedVoiceSlots = 64; // slots 0..63 are mixed: each channel and its twin
 inline constexpr int TwinSlotDistance = 32;
 
 struct MixVoice {
@@ -16,7 +16,7 @@ struct MixVoice {
     int32_t volume;
     int32_t panning;
     int32_t startOffset;
-    Sample* sample;  // null: idle
+    Sample* sample; // null: idle
     int32_t leftVolume;
     int32_t rightVolume;
     int32_t position;
@@ -34,6 +34,9 @@ struct MixVoice {
 };
 
 extern MixVoice voices[VoiceSlotCount];
+
+extern int32_t rampFrames;      // length of every gain ramp: mixRate x 128 / 44100 frames
+extern float inverseRampFrames; // 1 / rampFrames
 
 // Computes rampFrames and inverseRampFrames from mixRate; valid whenever mixVoices runs after it.
 void initRampSettings();

@@ -1,0 +1,399 @@
+#include "player/output/mix_voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+int32_t rampFrames = mixRate * 128 / 44100;
+float inverseRampFrames = 1.0f / static_cast<float>(mixRate * 128 / 44100);
+
+namespace {
+
+using Fixed = int64_t; // a 32.32 position or distance, signed
+
+constexpr int FractionBits = 32;
+constexpr Fixed OneFrame = Fixed{1} << FractionBits;
+constexpr Fixed Epsilon = 1;                             // 2^-32 frame
+constexpr uint32_t ReachLimitFrames = uint32_t{1} << 24; // farther boundaries are out of reach
+constexpr int DistanceShift = 8;                         // the division works in 2^-24 frame units
+constexpr uint64_t SilentStepFraction = 0x017C6F8C;      // 256 Hz at 44 100 Hz, stands in for a 0 step
+constexpr int64_t MaxStepFrames = int64_t{1} << 16;      // far above any pitch the replay can ask for
+constexpr int64_t MaxSampleFrames = (int64_t{1} << 31) - (int64_t{1} << 17); // keeps 32.32 sums in range
+constexpr double FractionScale = 1.0 / 2147483648.0; // the top 31 fraction bits as a factor
+constexpr uint32_t OneOver255Bits = 0x3B808081;      // 1/255 as a float
+
+float floatFromBits(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+const float OneOver255 = floatFromBits(OneOver255Bits);
+
+// Rounds to float. GCC 12 drops a float rounding whose result is widened again inside a vector expression;
+// going through a volatile keeps the rounding (used once per run, never in a frame loop).
+float roundedToFloat(double value) {
+    volatile float rounded = static_cast<float>(value);
+    return rounded;
+}
+
+typedef double Double2 __attribute__((vector_size(16)));
+typedef float Float2 __attribute__((vector_size(8)));
+
+enum class LoopKind { None, Forward, PingPong };
+
+// The loop bounds the mixer works with. A loop that does not fit its sample, or has no length, plays once.
+struct Bounds {
+    LoopKind kind;
+    Fixed start;       // loopStart
+    Fixed end;         // loopStart + loopLength, the forward boundary
+    Fixed length;      // the forward boundary once a position has passed end
+    Fixed loop;        // loopLength
+    Fixed readableEnd; // first position whose interpolation would read past the guard frames
+};
+
+Bounds boundsOf(const Sample& sample) {
+    const int64_t length = std::min<int64_t>(sample.length, MaxSampleFrames);
+    int64_t start = sample.loopStart;
+    int64_t end = start + sample.loopLength;
+    LoopKind kind = (sample.loopMode & LoopForward)    ? LoopKind::Forward
+                    : (sample.loopMode & LoopPingPong) ? LoopKind::PingPong
+                                                       : LoopKind::None;
+    // The loader guarantees both; a hand-made or damaged record plays once to its end instead.
+    const bool loopFits = end <= length && sample.loopLength != 0;
+    if (end > length || (kind != LoopKind::None && !loopFits)) {
+        kind = LoopKind::None;
+        start = 0;
+        end = length;
+    }
+    return {kind,
+            start * OneFrame,
+            end * OneFrame,
+            length * OneFrame,
+            (end - start) * OneFrame,
+            (length + SampleGuardFrames - 1) * OneFrame};
+}
+
+uint64_t stepOf(const MixVoice& voice) {
+    const int64_t whole =
+        voice.increment < 0 || voice.increment >= MaxStepFrames ? MaxStepFrames : voice.increment;
+    return whole == MaxStepFrames ? static_cast<uint64_t>(MaxStepFrames) << FractionBits
+                                  : (static_cast<uint64_t>(whole) << FractionBits) | voice.incrementFraction;
+}
+
+uint64_t ceilDivide(uint64_t numerator, uint64_t denominator) {
+    return numerator / denominator + (numerator % denominator != 0 ? 1 : 0);
+}
+
+// Frames until the boundary is reached or passed, by the 2^-24 frame division; huge when out of reach.
+uint64_t framesToBoundary(Fixed distance, uint64_t step) {
+    if (static_cast<uint32_t>(distance >> FractionBits) < ReachLimitFrames) {
+        const uint64_t d = static_cast<uint64_t>(distance) >> DistanceShift;
+        uint64_t t = (step == 0 ? SilentStepFraction : step) >> DistanceShift;
+        if (t == 0) t = 1;
+        return ceilDivide(d, t);
+    }
+    // Out of reach of the division, but a large step can still get there within this run.
+    return step == 0 ? UINT64_MAX : ceilDivide(static_cast<uint64_t>(distance), step);
+}
+
+inline double interpolate(const int16_t* data, uint64_t position) {
+    const int32_t i = static_cast<int32_t>(position >> FractionBits);
+    const double f =
+        static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(position) >> 1)) * FractionScale;
+    const double a = data[i];
+    return a + f * (data[i + 1] - a);
+}
+
+template <bool Backward> inline uint64_t advance(uint64_t position, uint64_t step) {
+    return Backward ? position - step : position + step;
+}
+
+// Adds v x gains to one stereo frame, in double precision, stored back as float.
+inline void addFrame(float* out, double v, Double2 gains) {
+    const Double2 sum = Double2{out[0], out[1]} + Double2{v, v} * gains;
+    out[0] = static_cast<float>(sum[0]);
+    out[1] = static_cast<float>(sum[1]);
+}
+
+template <bool Backward>
+void renderConstant(float* out, int32_t count, const int16_t* data, uint64_t& position, uint64_t step,
+                    Double2 gains) {
+    uint64_t p = position;
+    for (int32_t pairs = count >> 1; pairs > 0; --pairs, out += 4) {
+        const uint64_t q = advance<Backward>(p, step);
+        const int32_t i0 = static_cast<int32_t>(p >> FractionBits);
+        const int32_t i1 = static_cast<int32_t>(q >> FractionBits);
+        const Double2 a = {static_cast<double>(data[i0]), static_cast<double>(data[i1])};
+        const Double2 b = {static_cast<double>(data[i0 + 1]), static_cast<double>(data[i1 + 1])};
+        const Double2 f = Double2{static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(p) >> 1)),
+                                  static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(q) >> 1))} *
+                          FractionScale;
+        const Double2 v = a + f * (b - a);
+        const Double2 first = Double2{out[0], out[1]} + Double2{v[0], v[0]} * gains;
+        const Double2 second = Double2{out[2], out[3]} + Double2{v[1], v[1]} * gains;
+        out[0] = static_cast<float>(first[0]);
+        out[1] = static_cast<float>(first[1]);
+        out[2] = static_cast<float>(second[0]);
+        out[3] = static_cast<float>(second[1]);
+        p = advance<Backward>(q, step);
+    }
+    if (count & 1) {
+        addFrame(out, interpolate(data, p), gains);
+        p = advance<Backward>(p, step);
+    }
+    position = p;
+}
+
+template <bool Backward>
+Float2 renderRamp(float* out, int32_t count, const int16_t* data, uint64_t& position, uint64_t step,
+                  Float2 level, Float2 levelStep) {
+    uint64_t p = position;
+    for (int32_t k = count; k > 0; --k, out += 2) {
+        addFrame(out, interpolate(data, p), Double2{level[0], level[1]});
+        level += levelStep;
+        p = advance<Backward>(p, step);
+    }
+    position = p;
+    return level;
+}
+
+// A loop end passed by the forward motion: back by whole loop lengths into the loop.
+Fixed wrapForward(Fixed position, const Bounds& bounds) {
+    if (position >= bounds.end) return bounds.start + (position - bounds.start) % bounds.loop;
+    // Only a distance below the division's resolution gets here: one loop length back, never before frame 0.
+    const Fixed back = position - bounds.loop;
+    return back < 0 ? 0 : back;
+}
+
+// Reflections at the loop's ends until the position lies in the loop; the direction follows them.
+Fixed reflect(Fixed position, int32_t& direction, const Bounds& bounds) {
+    const Fixed period = 2 * bounds.loop; // two reflections move a position by this much
+    if (direction == DirectionForward && position >= bounds.end + period)
+        position -= (position - bounds.end) / period * period;
+    if (direction != DirectionForward && position < bounds.start - period)
+        position += (bounds.start - position) / period * period;
+    if (direction == DirectionForward) {
+        position = 2 * bounds.end - position - Epsilon;
+        direction = DirectionBackward;
+    } else {
+        position = 2 * bounds.start - position - Epsilon;
+        direction = DirectionForward;
+    }
+    for (;;) {
+        if (direction != DirectionForward && position < bounds.start) {
+            position = 2 * bounds.start - position - Epsilon;
+            direction = DirectionForward;
+        } else if (direction == DirectionForward && position >= bounds.end) {
+            position = 2 * bounds.end - position - Epsilon;
+            direction = DirectionBackward;
+        } else {
+            break;
+        }
+    }
+    // A boundary taken short of its end (a 0 step) may reflect outside the loop: keep it inside.
+    return std::clamp(position, bounds.start, bounds.end - Epsilon);
+}
+
+void storePosition(MixVoice& voice, Fixed position) {
+    voice.position = static_cast<int32_t>(position >> FractionBits);
+    voice.positionFraction = static_cast<uint32_t>(position);
+}
+
+void stopVoice(MixVoice& voice) {
+    voice.sample = nullptr;
+    voice.position = 0;
+    voice.positionFraction = 0;
+}
+
+int32_t roundToInt(double value) {
+    return static_cast<int32_t>(std::nearbyint(value));
+}
+
+void mixSlot(MixVoice& voice, float* out, int32_t count) {
+    const Sample& sample = *voice.sample;
+    if (!sample.data || sample.length == 0) { // nothing to read: idle at once
+        stopVoice(voice);
+        return;
+    }
+    const Bounds bounds = boundsOf(sample);
+    const uint64_t step = stepOf(voice);
+    // Only a ping-pong loop turns a slot around; a backward forward-loop slot would wrap out of its loop.
+    if (voice.direction != DirectionForward && bounds.kind == LoopKind::Forward)
+        voice.direction = DirectionForward;
+    Fixed position = (static_cast<Fixed>(voice.position) << FractionBits) | voice.positionFraction;
+    float* cursor = out;
+    int32_t remaining = count;
+    for (;;) {
+        int32_t n = remaining;
+        bool boundaryInRun = false;
+        const bool backward = voice.direction != DirectionForward;
+        // A position outside the range the slot can play in its direction is confined before the run.
+        if (backward && position > bounds.end) {
+            voice.direction = DirectionForward;
+            continue;
+        }
+        if (!backward && position < 0) position = 0;
+        Fixed distance;
+        if (backward) {
+            distance = position - bounds.start;
+        } else {
+            const Fixed boundary =
+                (position >> FractionBits) > (bounds.end >> FractionBits) ? bounds.length : bounds.end;
+            distance = boundary - position;
+        }
+        if (distance < 0) { // already past its boundary: take the boundary now
+            n = 0;
+            boundaryInRun = true;
+        } else {
+            const uint64_t frames = framesToBoundary(distance, step);
+            if (frames <= static_cast<uint64_t>(n)) {
+                n = static_cast<int32_t>(frames);
+                boundaryInRun = true;
+            }
+            // The division may count a frame too many; never let that frame read outside data.
+            if (step != 0 && n > 0) {
+                const uint64_t readable =
+                    backward ? static_cast<uint64_t>(position) / step + 1
+                             : ceilDivide(static_cast<uint64_t>(bounds.readableEnd - position), step);
+                if (readable < static_cast<uint64_t>(n)) {
+                    n = static_cast<int32_t>(readable);
+                    boundaryInRun = true;
+                }
+            }
+        }
+        const int32_t planned = n;
+
+        float stepLeft;
+        float stepRight;
+        int32_t rampN;
+        if (voice.rampFramesLeft != 0 && voice.leftVolume == voice.rampLeftTarget &&
+            voice.rightVolume == voice.rampRightTarget) {
+            stepLeft = voice.rampStepLeft;
+            stepRight = voice.rampStepRight;
+            rampN = voice.rampFramesLeft;
+        } else {
+            voice.rampLeftTarget = voice.leftVolume;
+            voice.rampRightTarget = voice.rightVolume;
+            const int32_t diffLeft =
+                voice.leftVolume - static_cast<int32_t>(static_cast<uint32_t>(voice.currentLeft) >> 8);
+            const int32_t diffRight =
+                voice.rightVolume - static_cast<int32_t>(static_cast<uint32_t>(voice.currentRight) >> 8);
+            stepLeft = diffLeft != 0
+                           ? roundedToFloat(diffLeft * static_cast<double>(OneOver255) * inverseRampFrames)
+                           : 0.0f;
+            stepRight = diffRight != 0
+                            ? roundedToFloat(diffRight * static_cast<double>(OneOver255) * inverseRampFrames)
+                            : 0.0f;
+            rampN = diffLeft != 0 || diffRight != 0 ? rampFrames : 0;
+            voice.rampStepLeft = stepLeft;
+            voice.rampStepRight = stepRight;
+            voice.rampFramesLeft = rampN;
+        }
+        if (rampN > 0 && n > rampN) n = rampN;
+
+        uint64_t p = static_cast<uint64_t>(position);
+        if (rampN == 0) {
+            if (voice.leftVolume == 0 && voice.rightVolume == 0) {
+                // Silent: the frames would add nothing, so only the position moves on.
+                const uint64_t travel = static_cast<uint64_t>(n) * step;
+                p = backward ? p - travel : p + travel;
+            } else {
+                const Double2 gains = {roundedToFloat(voice.leftVolume * static_cast<double>(OneOver255)),
+                                       roundedToFloat(voice.rightVolume * static_cast<double>(OneOver255))};
+                if (backward) {
+                    renderConstant<true>(cursor, n, sample.data, p, step, gains);
+                } else {
+                    renderConstant<false>(cursor, n, sample.data, p, step, gains);
+                }
+            }
+        } else {
+            const Float2 level = {
+                roundedToFloat(voice.currentLeft * (1.0 / 256.0) * static_cast<double>(OneOver255)),
+                roundedToFloat(voice.currentRight * (1.0 / 256.0) * static_cast<double>(OneOver255))};
+            const Float2 levelStep = {stepLeft, stepRight};
+            const Float2 reached = backward
+                                       ? renderRamp<true>(cursor, n, sample.data, p, step, level, levelStep)
+                                       : renderRamp<false>(cursor, n, sample.data, p, step, level, levelStep);
+            if (n > 0) {
+                voice.currentLeft = roundToInt(static_cast<double>(reached[0]) * 255.0 * 256.0);
+                voice.currentRight = roundToInt(static_cast<double>(reached[1]) * 255.0 * 256.0);
+            }
+        }
+        position = static_cast<Fixed>(p);
+        cursor += 2 * static_cast<std::ptrdiff_t>(n);
+        remaining -= n;
+
+        bool cutByRampEnd = false;
+        if (rampN > 0) {
+            voice.rampFramesLeft = rampN - n;
+            if (voice.rampFramesLeft == 0) {
+                voice.rampStepLeft = 0.0f;
+                voice.rampStepRight = 0.0f;
+                voice.currentLeft = voice.leftVolume * 256;
+                voice.currentRight = voice.rightVolume * 256;
+                cutByRampEnd = n < planned;
+            }
+        }
+        if (cutByRampEnd || !boundaryInRun) {
+            storePosition(voice, position);
+            if (cutByRampEnd && remaining > 0) continue;
+            return;
+        }
+        switch (bounds.kind) {
+        case LoopKind::Forward: position = wrapForward(position, bounds); break;
+        case LoopKind::PingPong: position = reflect(position, voice.direction, bounds); break;
+        case LoopKind::None: stopVoice(voice); return;
+        }
+        storePosition(voice, position);
+        if (remaining <= 0) return;
+    }
+}
+
+} // namespace
+
+void initRampSettings() {
+    rampFrames = mixRate * 128 / 44100;
+    inverseRampFrames = 1.0f / static_cast<float>(rampFrames);
+}
+
+void resetVoices() {
+    std::memset(static_cast<void*>(voices), 0, sizeof voices);
+    for (int i = 0; i < VoiceSlotCount; ++i) {
+        voices[i].index = i;
+        voices[i].increment = 1;
+    }
+}
+
+void mixVoices(float* out, int32_t count) {
+    if (count <= 0 || !out) return;
+    for (int s = 0; s < MixedVoiceSlots; ++s) {
+        if (voices[s].sample) mixSlot(voices[s], out, count);
+    }
+}
+
+void convertToPcm16(int16_t* pcm, const float* mix, int32_t count) {
+    if (count <= 0 || !pcm || !mix) return;
+    const int32_t values = 2 * count;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Clipping first keeps the conversion in range; it rounds to nearest, ties to even, as nearbyint does.
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= values; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i), low), high);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i + 4), low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + i),
+                         _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < values; ++i) {
+        const float clipped = std::fmin(std::fmax(mix[i], -32768.0f), 32767.0f);
+        pcm[i] = static_cast<int16_t>(std::nearbyint(clipped));
+    }
+}
