@@ -1,0 +1,145 @@
+// Whole-song offline render of a module that keeps an effect running on every channel on every tick,
+// reporting how the time splits between the replay (advanceTick) and the mixer (mixVoices).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "player/loading/module_records.h"
+#include "player/output/mix_voice.h"
+#include "player/replay/sequencer.h"
+
+namespace {
+
+constexpr int16_t ChannelCount = 16;
+constexpr int32_t PatternCount = 4;
+constexpr int32_t RowsPerPattern = 64;
+constexpr int32_t NoteEveryRows = 8;
+constexpr int16_t Speed = 6;
+constexpr int32_t SongTicks = PatternCount * RowsPerPattern * Speed;
+constexpr uint32_t SampleFrames = 2048;
+
+struct EffectColumn {
+    uint8_t effect;
+    uint8_t param;
+};
+
+// One running effect per channel: vibrato, tremolo, slides, arpeggio, retrigs, portamento, tremor...
+constexpr EffectColumn ChannelEffects[ChannelCount] = {
+    {0x4, 0x48}, {0x7, 0x4F}, {0xA, 0x01}, {0x0, 0x47}, {27, 0x13}, {0x3, 0x08}, {0x6, 0x01}, {0xE, 0x93},
+    {29, 0x21},  {0x1, 0x01}, {0x2, 0x01}, {25, 0x04},  {17, 0x10}, {0x5, 0x01}, {0x4, 0x2A}, {0x0, 0x37},
+};
+
+// A module in memory: patterns of notes with a running effect on every row, one instrument with a
+// forward-looped sample, a volume envelope and auto-vibrato.
+struct BenchSong {
+    std::vector<int16_t> frames;
+    std::vector<std::vector<PatternCell>> cells;
+    std::vector<Pattern> patterns;
+    Sample sample{};
+    Instrument instrument{};
+    Module song{};
+
+    BenchSong() : frames(SampleFrames + SampleGuardFrames), cells(PatternCount), patterns(PatternCount) {
+        for (uint32_t i = 0; i < SampleFrames; ++i)
+            frames[i] = static_cast<int16_t>((i * 97) % 4096 * 8 - 16384);
+        frames[SampleFrames] = frames[0];
+        sample = {frames.data(), SampleFrames, 0, SampleFrames, 64, 0, 128, 16, LoopForward, 0};
+
+        instrument.sampleCount = 1;
+        for (Sample*& slot : instrument.samples) slot = &emptySample;
+        instrument.samples[0] = &sample;
+        instrument.volumeEnvelopePoints[0] = {0, 64};
+        instrument.volumeEnvelopePoints[1] = {40, 32};
+        instrument.volumeEnvelopePoints[2] = {200, 0};
+        instrument.volumePointCount = 3;
+        instrument.volumeEnvelopeFlags = EnvelopeOn;
+        instrument.vibratoSweep = 8;
+        instrument.vibratoDepth = 4;
+        instrument.vibratoRate = 8;
+
+        for (int32_t p = 0; p < PatternCount; ++p) {
+            cells[p].resize(static_cast<size_t>(RowsPerPattern * ChannelCount));
+            for (int32_t row = 0; row < RowsPerPattern; ++row) {
+                for (int32_t c = 0; c < ChannelCount; ++c) {
+                    PatternCell& cell = cells[p][row * ChannelCount + c];
+                    cell.effect = ChannelEffects[c].effect;
+                    cell.effectParam = ChannelEffects[c].param;
+                    if ((row + c) % NoteEveryRows == 0) {
+                        cell.note = static_cast<uint8_t>(37 + (row + c * 5) % 36);
+                        cell.instrument = 1;
+                    }
+                }
+            }
+            patterns[p] = {RowsPerPattern, cells[p].data()};
+            song.orderTable[p] = static_cast<uint8_t>(p);
+        }
+        song.patterns = patterns.data();
+        song.instruments = &instrument;
+        song.songLength = PatternCount;
+        song.channelCount = ChannelCount;
+        song.orderedPatternCount = PatternCount;
+        song.patternSlotCount = PatternCount;
+        song.instrumentCount = 1;
+        song.flags = LinearFrequencyFlag;
+        song.defaultSpeed = Speed;
+        song.defaultBpm = 125;
+        song.initialGlobalVolume = 64;
+        song.tickHandler = advanceTick;
+    }
+};
+
+void startSong(Module& song) {
+    resetVoices();
+    resetPlaybackState(song);
+}
+
+// The whole song, tick by tick, as the output thread renders it; the counters give each side's share.
+void BM_RenderSongWithEffects(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    BenchSong bench;
+    initRampSettings();
+    std::vector<float> block;
+    Clock::duration replay{};
+    Clock::duration mixing{};
+    int64_t frames = 0;
+    for (auto _ : state) {
+        startSong(bench.song);
+        for (int32_t tick = 0; tick < SongTicks; ++tick) {
+            const Clock::time_point start = Clock::now();
+            bench.song.tickHandler(bench.song);
+            const Clock::time_point ticked = Clock::now();
+            block.assign(static_cast<size_t>(2 * bench.song.samplesPerTick), 0.0f);
+            mixVoices(block.data(), bench.song.samplesPerTick);
+            benchmark::DoNotOptimize(block.data());
+            replay += ticked - start;
+            mixing += Clock::now() - ticked;
+            frames += bench.song.samplesPerTick;
+        }
+    }
+    const double replaySeconds = std::chrono::duration<double>(replay).count();
+    const double mixingSeconds = std::chrono::duration<double>(mixing).count();
+    state.counters["replay_share"] = replaySeconds / (replaySeconds + mixingSeconds);
+    state.counters["replay_us_per_tick"] = benchmark::Counter(
+        replaySeconds * 1e6 / static_cast<double>(SongTicks), benchmark::Counter::kAvgIterations);
+    state.counters["realtime_factor"] =
+        benchmark::Counter(static_cast<double>(frames) / mixRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderSongWithEffects)->Unit(benchmark::kMillisecond);
+
+// The replay alone over the whole song, for the cost of the effect tables per tick.
+void BM_ReplaySongWithEffects(benchmark::State& state) {
+    BenchSong bench;
+    for (auto _ : state) {
+        startSong(bench.song);
+        for (int32_t tick = 0; tick < SongTicks; ++tick) bench.song.tickHandler(bench.song);
+        benchmark::DoNotOptimize(bench.song.globalVolume);
+    }
+    state.counters["ticks"] = benchmark::Counter(SongTicks, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReplaySongWithEffects)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
