@@ -12,15 +12,6 @@
 
 namespace replay_test {
 
-// The play-start state of the voice table: every slot idle with its own index and a step of 1.0.
-inline void clearVoiceTable() {
-    for (int slot = 0; slot < VoiceSlotCount; ++slot) {
-        voices[slot] = MixVoice{};
-        voices[slot].index = slot;
-        voices[slot].increment = 1;
-    }
-}
-
 struct TestSong {
     Module song{};
     std::deque<std::vector<PatternCell>> cells;
@@ -78,7 +69,7 @@ struct TestSong {
 
     // Play start: fresh voices, then the song's playback state and channels.
     void start() {
-        clearVoiceTable();
+        resetVoices();
         resetPlaybackState(song);
     }
 
