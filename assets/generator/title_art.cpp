@@ -2,7 +2,9 @@
 #include "assets/generator/colour_ramp.h"
 #include "assets/generator/distance_field.h"
 #include "assets/generator/font_text.h"
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -12,13 +14,14 @@ constexpr int Horizon = 112;
 constexpr int VanishingX = TitleWidth / 2;
 
 // Big letters on a grid of square cells: '#' full, '.' empty, and the digits 7, 9, 1, 3 a half cell
-// cut along the diagonal, keeping the corner they sit at on a numeric keypad.
-constexpr int LetterColumns = 8;
+// cut along the diagonal, keeping the corner they sit at on a numeric keypad. Rows of one letter have
+// the same length.
 constexpr int LetterRows = 10;
 constexpr int CellSize = 11;
-constexpr int LetterGap = 16;
-constexpr int LetterTop = 10;
+constexpr int LetterGap = 14;
+constexpr int LetterTop = 9;
 constexpr int LetterHeight = LetterRows * CellSize;
+constexpr int Slant = 40; // pixels moved right per One rows up, for a forward lean
 
 struct BigLetter {
     const char* rows[LetterRows];
@@ -26,7 +29,7 @@ struct BigLetter {
 
 // clang-format off
 constexpr BigLetter TitleLetters[] = {
-    {{"3######1", "########", "##....##", "##....##", "##....##", "##....##", "##9#1.##", "##.9#1##", "#######1", "9######7"}},
+    {{"3######1.", "########.", "##....##.", "##....##.", "##....##.", "##....##.", "##.9#1##.", "##..9###.", "########.", "9#######1"}},
     {{"##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "########", "9######7"}},
     {{"3######1", "########", "##....##", "##....##", "########", "########", "##....##", "##....##", "##....##", "##....##"}},
     {{"#######1", "########", "##....##", "##....##", "########", "#######7", "##.9#1..", "##..9#1.", "##...9#1", "##....##"}},
@@ -34,33 +37,57 @@ constexpr BigLetter TitleLetters[] = {
 };
 // clang-format on
 
+int letterWidth(const BigLetter& letter) {
+    return static_cast<int>(std::strlen(letter.rows[0])) * CellSize;
+}
+
+constexpr int SubSteps = 4; // sub-samples per pixel across and down, for smooth slanted edges
+constexpr int Samples = SubSteps * SubSteps;
+constexpr int Half = 2 * SubSteps; // sample positions in half sub-steps, so they sit at sub-pixel centres
+
+// Whether a point of a cell lies in its ink; u, v in 1/Half pixels from the cell's corner.
 bool cellInk(char cell, int u, int v) {
+    constexpr int size = CellSize * Half;
     switch (cell) {
     case '#': return true;
-    case '7': return u + v < CellSize;
+    case '7': return u + v < size;
     case '9': return u >= v;
     case '1': return u <= v;
-    case '3': return u + v >= CellSize - 1;
+    case '3': return u + v >= size;
     default: return false;
     }
 }
 
-Mask letterMask() {
-    Mask mask{TitleWidth, TitleHeight, std::vector<bool>(TitleWidth * TitleHeight, false)};
-    constexpr int count = static_cast<int>(std::size(TitleLetters));
-    constexpr int totalWidth = count * LetterColumns * CellSize + (count - 1) * LetterGap;
-    for (int i = 0; i < count; ++i) {
-        const int left = (TitleWidth - totalWidth) / 2 + i * (LetterColumns * CellSize + LetterGap);
+// How many of each pixel's samples fall in the name's letters, 0..Samples.
+std::vector<int> letterCoverage() {
+    std::vector<int> coverage(TitleWidth * TitleHeight, 0);
+    constexpr int MaxLean = LetterHeight * Slant / One + 1;
+    int totalWidth = MaxLean - LetterGap;
+    for (const BigLetter& letter : TitleLetters) totalWidth += letterWidth(letter) + LetterGap;
+    int left = (TitleWidth - totalWidth) / 2;
+    constexpr int CellSpan = CellSize * Half;
+    for (const BigLetter& letter : TitleLetters) {
+        const int width = letterWidth(letter);
         for (int y = 0; y < LetterHeight; ++y) {
-            for (int x = 0; x < LetterColumns * CellSize; ++x) {
-                const char cell = TitleLetters[i].rows[y / CellSize][x / CellSize];
-                if (cellInk(cell, x % CellSize, y % CellSize)) {
-                    mask.set[static_cast<std::size_t>((LetterTop + y) * TitleWidth + left + x)] = true;
+            for (int x = 0; x < width + MaxLean; ++x) {
+                int covered = 0;
+                for (int sy = 0; sy < SubSteps; ++sy) {
+                    const int v = y * Half + 2 * sy + 1;
+                    // The lean grows from nothing at the baseline towards the top.
+                    const int shift = (LetterHeight * Half - v) * Slant / One;
+                    for (int sx = 0; sx < SubSteps; ++sx) {
+                        const int u = x * Half + 2 * sx + 1 - shift;
+                        if (u < 0 || u >= width * Half) continue;
+                        covered +=
+                            cellInk(letter.rows[v / CellSpan][u / CellSpan], u % CellSpan, v % CellSpan);
+                    }
                 }
+                coverage[static_cast<std::size_t>((LetterTop + y) * TitleWidth + left + x)] = covered;
             }
         }
+        left += width + LetterGap;
     }
-    return mask;
+    return coverage;
 }
 
 // Sky from black at the top to a violet haze at the horizon.
@@ -104,9 +131,11 @@ void paintSky(RgbImage& image) {
     }
 }
 
-// How much of a one-pixel line at this distance (in 1/One pixels) covers the pixel, 0..One.
-int lineCoverage(int64_t distance) {
-    return distance >= One ? 0 : One - static_cast<int>(distance);
+// How much of a line of the given half width covers a pixel whose centre lies at this distance from the
+// line's centre; both in 1/One pixels. The result is 0..One.
+int lineCoverage(int64_t distance, int64_t halfWidth) {
+    const int64_t cover = halfWidth + One / 2 - distance;
+    return cover <= 0 ? 0 : cover >= One ? One : static_cast<int>(cover);
 }
 
 // Distance from value to the nearest multiple of spacing.
@@ -116,41 +145,96 @@ int64_t toNearestMultiple(int64_t value, int64_t spacing) {
     return rest < spacing - rest ? rest : spacing - rest;
 }
 
+// A floor of glowing lines running to the horizon. Row r below the horizon shows the floor at depth
+// FloorScale / r, so rows of equal depth steps crowd towards the horizon and lines across fan out.
 void paintGrid(RgbImage& image) {
-    constexpr int64_t Depth = 65536;        // world depth of the first floor row, fixed point
-    constexpr int64_t DepthSpacing = 242;   // lines about 12 rows apart at the bottom edge
-    constexpr int64_t LateralSpacing = 320; // lines about 70 pixels apart at the bottom edge
-    constexpr int HazeRows = 10;
-    constexpr int FadeRows = 24; // the grid sinks into black before the picture ends
+    constexpr int64_t FloorScale = 80;           // the row at which depth 1 lies
+    constexpr int64_t DepthPhase = One * 6 / 10; // shifts the rows of the lines across
+    constexpr int64_t LateralGap = 96;           // pixels between lines running away, at row FloorScale
+    constexpr int64_t LinesAcross = 400;         // beyond these the lines lie closer than a pixel
+    constexpr int HazeRows = 12;
+    constexpr int FadeRows = 26; // the floor sinks into black before the picture ends
+    const int floorRows = TitleHeight - Horizon;
     const Rgb haze = Sky[std::size(Sky) - 1].colour;
     for (int y = Horizon; y < TitleHeight; ++y) {
         const int64_t r = y - Horizon + 1;
-        const int64_t z = Depth / r;
-        // One unit of depth spans r * r / Depth rows here; one unit across spans r / One pixels.
-        const int horizontal = lineCoverage(toNearestMultiple(z, DepthSpacing) * r * r * One / Depth);
-        int strength = static_cast<int>(r) * One / (TitleHeight - Horizon);
+        // Nearest line across: lines lie at rows FloorScale / (k + phase).
+        int64_t nearest = One * TitleHeight;
+        for (int64_t k = 0; k < LinesAcross; ++k) {
+            const int64_t row = FloorScale * One * One / (k * One + DepthPhase);
+            const int64_t d = row > r * One ? row - r * One : r * One - row;
+            if (d < nearest) nearest = d;
+        }
+        const int64_t halfWidth = One / 4 + r * One / 120;
+        const int across = lineCoverage(nearest, halfWidth);
+        const int glowAcross = lineCoverage(nearest / 3, halfWidth) / 4;
+        // Far lines crowd together; they fade out faster than they approach the horizon.
+        int strength = One / 8 + static_cast<int>(r * r) * One * 7 / (8 * floorRows * floorRows);
         if (TitleHeight - y < FadeRows) strength = strength * (TitleHeight - y) / FadeRows;
         const int hazeLeft = y - Horizon < HazeRows ? (HazeRows - (y - Horizon)) * One / HazeRows : 0;
+        // Lines running away fan out from the vanishing point: their gap grows with r.
+        const int64_t spacing = std::max<int64_t>(LateralGap * r * One / FloorScale, One);
         for (int x = 0; x < TitleWidth; ++x) {
-            const int64_t across = static_cast<int64_t>(x - VanishingX) * One / r;
-            const int vertical = lineCoverage(toNearestMultiple(across, LateralSpacing) * r);
-            const int cover = vertical > horizontal ? vertical : horizontal;
+            const int64_t d = toNearestMultiple(static_cast<int64_t>(x - VanishingX) * One, spacing);
+            const int away = lineCoverage(d, halfWidth);
+            const int glowAway = lineCoverage(d / 3, halfWidth) / 4;
+            int cover = away > across ? away : across;
+            cover += glowAway > glowAcross ? glowAway : glowAcross;
+            if (cover > One) cover = One;
             const Rgb line = mixRgb(Rgb{}, GridColour, cover * strength / One);
             pixelAt(image, x, y) = mixRgb(line, haze, hazeLeft);
         }
     }
+    // The horizon glows: a bright line fading a few rows up into the sky and down into the floor.
+    constexpr Rgb HorizonGlow{255, 120, 220};
+    constexpr int GlowAbove = 4, GlowBelow = 3;
+    for (int y = Horizon - GlowAbove; y <= Horizon + GlowBelow; ++y) {
+        const int away = y < Horizon ? Horizon - y : y - Horizon;
+        const int weight = One / (1 + away * away);
+        const Rgb add = mixRgb(Rgb{}, HorizonGlow, weight);
+        for (int x = 0; x < TitleWidth; ++x) addPixel(image, x, y, add);
+    }
+}
+
+// The mean of each pixel's (2 * radius + 1)^2 neighbourhood times its size; outside pixels count as 0.
+std::vector<int> boxBlur(const std::vector<int>& values, int radius) {
+    std::vector<int> rows(values.size(), 0), out(values.size(), 0);
+    for (int y = 0; y < TitleHeight; ++y) {
+        for (int x = 0; x < TitleWidth; ++x) {
+            int sum = 0;
+            for (int dx = -radius; dx <= radius; ++dx) {
+                if (x + dx >= 0 && x + dx < TitleWidth)
+                    sum += values[static_cast<std::size_t>(y * TitleWidth + x + dx)];
+            }
+            rows[static_cast<std::size_t>(y * TitleWidth + x)] = sum;
+        }
+    }
+    for (int y = 0; y < TitleHeight; ++y) {
+        for (int x = 0; x < TitleWidth; ++x) {
+            int sum = 0;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                if (y + dy >= 0 && y + dy < TitleHeight)
+                    sum += rows[static_cast<std::size_t>((y + dy) * TitleWidth + x)];
+            }
+            out[static_cast<std::size_t>(y * TitleWidth + x)] = sum / (2 * radius + 1);
+        }
+    }
+    return out;
 }
 
 void paintLetters(RgbImage& image) {
-    const Mask mask = letterMask();
+    const std::vector<int> coverage = letterCoverage();
+    Mask mask{TitleWidth, TitleHeight, std::vector<bool>(coverage.size())};
+    for (std::size_t i = 0; i < coverage.size(); ++i) mask.set[i] = coverage[i] * 2 >= Samples;
     const std::vector<int> distance = chamferDistances(mask);
-    constexpr int Bevel = 5 * ChamferStep;
     constexpr int Outline = 2 * ChamferStep;
+    constexpr int BevelRadius = 2;
     constexpr int ShadowX = 6, ShadowY = 5;
-    auto height = [&](int x, int y) {
-        if (!maskAt(mask, x, y)) return 0;
-        const int d = distance[static_cast<std::size_t>(y * TitleWidth + x)];
-        return d < Bevel ? d : Bevel;
+    // Bevel heights: the coverage blurred twice, so the light follows slanted edges smoothly.
+    const std::vector<int> height = boxBlur(boxBlur(coverage, BevelRadius), BevelRadius);
+    auto heightAt = [&height](int x, int y) {
+        const bool inside = x >= 0 && y >= 0 && x < TitleWidth && y < TitleHeight;
+        return inside ? height[static_cast<std::size_t>(y * TitleWidth + x)] : 0;
     };
     // Drop shadow first, so the outline and the letters lie over it.
     for (int y = 0; y < TitleHeight; ++y) {
@@ -161,25 +245,22 @@ void paintLetters(RgbImage& image) {
             }
         }
     }
+    // Slope, in blurred height units, of a fully lit face.
+    constexpr int FullLight = Samples * (2 * BevelRadius + 1) * (2 * BevelRadius + 1) / 4;
     for (int y = 0; y < TitleHeight; ++y) {
         for (int x = 0; x < TitleWidth; ++x) {
             const std::size_t i = static_cast<std::size_t>(y * TitleWidth + x);
-            if (!mask.set[i]) {
-                if (distance[i] <= Outline) pixelAt(image, x, y) = OutlineColour;
-                continue;
-            }
-            const int v = (y - LetterTop) * One / LetterHeight;
-            Rgb c = rampColour(Chrome, v);
+            Rgb& p = pixelAt(image, x, y);
+            if (!mask.set[i] && distance[i] <= Outline) p = OutlineColour;
+            if (coverage[i] == 0) continue;
+            Rgb c = rampColour(Chrome, (y - LetterTop) * One / LetterHeight);
             // Light from the upper left: faces rising towards it brighten, the others darken.
-            const int slope = (height(x + 1, y) - height(x - 1, y)) + (height(x, y + 1) - height(x, y - 1));
-            if (slope > 0)
-                c = mixRgb(c, Rgb{255, 255, 255},
-                           slope * One / (4 * ChamferStep) > One ? One : slope * One / (4 * ChamferStep));
+            const int slope =
+                (heightAt(x + 1, y) - heightAt(x - 1, y)) + (heightAt(x, y + 1) - heightAt(x, y - 1));
+            if (slope > 0) c = mixRgb(c, Rgb{255, 255, 255}, std::min(slope * One / FullLight, One));
             if (slope < 0)
-                c = mixRgb(c, Rgb{20, 10, 50},
-                           -slope * One / (3 * ChamferStep) > One * 3 / 4 ? One * 3 / 4
-                                                                          : -slope * One / (3 * ChamferStep));
-            pixelAt(image, x, y) = c;
+                c = mixRgb(c, Rgb{20, 10, 50}, std::min(-slope * One * 4 / (3 * FullLight), One * 3 / 4));
+            p = mixRgb(p, c, coverage[i] * One / Samples);
         }
     }
 }
