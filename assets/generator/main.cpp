@@ -40,6 +40,25 @@ void blit(RgbImage& screen, const RgbImage& sprite, int left, int top) {
     }
 }
 
+// 300 glows at random stages of their rise, scaled by nearest texel and added to the screen.
+void addSmoke(RgbImage& screen, const RgbImage& texture) {
+    uint32_t seed = 12345;
+    auto random = [&seed](int upTo) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(upTo + 1));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int x = random(704) - 64, size = random(128);
+        const int top = random(50) + 450 - (128 - size);
+        for (int y = 0; y < size; ++y) {
+            for (int u = 0; u < size; ++u) {
+                const Rgb& c = pixelAt(texture, u * texture.width / size, y * texture.height / size);
+                addPixel(screen, x + 64 - size / 2 + u, top + y, c);
+            }
+        }
+    }
+}
+
 bool writePreviews(const std::string& dir) {
     constexpr int SheetColumns = 12;
     RgbImage sheet =
@@ -59,6 +78,7 @@ bool writePreviews(const std::string& dir) {
         blitKeyed(screen, renderGlyph(line[i]), x, y);
     }
     blit(screen, renderLogo(), 574, 460);
+    addSmoke(screen, renderSmokeTexture());
     return writePngPreview(renderTitlePicture(), 2, dir + "/title.png") &&
            writePngPreview(renderSmokeTexture(), 6, dir + "/smoke.png") &&
            writePngPreview(renderLogo(), 8, dir + "/logo.png") &&

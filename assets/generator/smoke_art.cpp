@@ -7,9 +7,11 @@ namespace {
 
 constexpr int One = 256; // fixed-point 1.0 of the radius and the colour ramp
 
+// A small white core and a quick fall through violet: hundreds of these are added on top of each other,
+// so most of each glow's light sits near its middle.
 constexpr RampStop Ramp[] = {
-    {0, {255, 255, 255}},  {28, {250, 236, 255}}, {72, {196, 128, 255}},
-    {130, {120, 48, 196}}, {196, {44, 8, 84}},    {RampOne, {0, 0, 0}},
+    {0, {255, 255, 255}}, {14, {244, 228, 255}}, {44, {160, 90, 236}}, {92, {86, 34, 160}},
+    {150, {38, 10, 76}},  {210, {10, 2, 22}},    {RampOne, {0, 0, 0}},
 };
 
 } // namespace
