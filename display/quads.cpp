@@ -6,21 +6,18 @@
 
 #include "display/clipping.h"
 #include "display/display_state.h"
+#include "display/row_blend.h"
 #include "display/sprites.h"
 
 namespace {
 
 constexpr int32_t FullWeight = 255;
-constexpr uint32_t SpreadMask = 0x07E0F81F; // green moved to the top half, gaps above every component
-constexpr uint32_t RedBlueCarries = 0x00010020;
-constexpr uint32_t GreenCarry = 0x08000000;
-constexpr int32_t Red5Max = 31;
-constexpr int32_t Green6Max = 63;
-
 struct QuadSprite {
     int32_t textureWidth; // 0 while q does not exist
     int32_t textureHeight;
     std::vector<uint16_t> texels;
+    std::vector<int32_t> litBegin; // per texture row: the columns outside litBegin..litEnd are black
+    std::vector<int32_t> litEnd;
     int32_t width;
     int32_t height;
 };
@@ -31,6 +28,7 @@ struct QuadScene {
     int32_t sourceFactor;
     int32_t destinationFactor;
     std::vector<int32_t> textureColumns; // per visible screen column of the quad being drawn
+    std::vector<uint16_t> scaledRow;     // one texture row at the quad's width
 };
 
 QuadScene scene;
@@ -53,31 +51,6 @@ int32_t factorWeight(int32_t factor, int32_t a) {
     }
 }
 
-uint32_t spread(uint16_t p) {
-    return (p | (static_cast<uint32_t>(p) << 16)) & SpreadMask;
-}
-
-// Adds two RGB565 pixels component by component, each clamped at full intensity.
-uint16_t addSaturated(uint16_t d, uint16_t s) {
-    uint32_t sum = spread(d) + spread(s);
-    const uint32_t redBlue = sum & RedBlueCarries;
-    const uint32_t green = sum & GreenCarry;
-    sum |= (redBlue - (redBlue >> 5)) | (green - (green >> 6));
-    sum &= SpreadMask;
-    return static_cast<uint16_t>(sum | (sum >> 16));
-}
-
-int32_t weighComponent(int32_t s, int32_t d, int32_t fs, int32_t fd, int32_t max) {
-    return std::min((s * fs + d * fd + FullWeight / 2) / FullWeight, max);
-}
-
-uint16_t blendWeighted(uint16_t d, uint16_t s, int32_t fs, int32_t fd) {
-    const int32_t r = weighComponent(s >> 11, d >> 11, fs, fd, Red5Max);
-    const int32_t g = weighComponent((s >> 5) & Green6Max, (d >> 5) & Green6Max, fs, fd, Green6Max);
-    const int32_t b = weighComponent(s & Red5Max, d & Red5Max, fs, fd, Red5Max);
-    return static_cast<uint16_t>((r << 11) | (g << 5) | b);
-}
-
 // The texel index under each of count screen pixels starting at pixel first of a span of length screen,
 // sampled at pixel centres.
 void nearestTexels(int32_t first, int32_t count, int32_t screen, int32_t texture, int32_t* out) {
@@ -86,16 +59,52 @@ void nearestTexels(int32_t first, int32_t count, int32_t screen, int32_t texture
                                       (2 * int64_t{screen}));
 }
 
-template <typename Blend> void drawClipped(const QuadSprite& quad, const ClippedRect& clip, Blend blend) {
+// Adding black changes nothing, so the additive blend skips each row's black ends.
+template <bool Additive>
+void drawClipped(const QuadSprite& quad, const ClippedRect& clip, int32_t sourceWeight,
+                 int32_t destinationWeight) {
     int32_t* columns = scene.textureColumns.data();
+    uint16_t* scaled = scene.scaledRow.data();
     nearestTexels(clip.offsetX, clip.width, quad.width, quad.textureWidth, columns);
+    int32_t cachedRow = -1;
+    int32_t spanBegin = 0;
+    int32_t spanEnd = clip.width;
     for (int32_t row = 0; row < clip.height; ++row) {
         int32_t textureRow = 0;
         nearestTexels(clip.offsetY + row, 1, quad.height, quad.textureHeight, &textureRow);
-        const uint16_t* texels = quad.texels.data() + static_cast<size_t>(textureRow) * quad.textureWidth;
+        if (textureRow != cachedRow) {
+            if (Additive) {
+                spanBegin = static_cast<int32_t>(
+                    std::lower_bound(columns, columns + clip.width, quad.litBegin[textureRow]) - columns);
+                spanEnd = static_cast<int32_t>(
+                    std::lower_bound(columns, columns + clip.width, quad.litEnd[textureRow]) - columns);
+            }
+            const uint16_t* texels = quad.texels.data() + static_cast<size_t>(textureRow) * quad.textureWidth;
+            for (int32_t i = spanBegin; i < spanEnd; ++i) scaled[i] = texels[columns[i]];
+            cachedRow = textureRow;
+        }
         uint16_t* destination = displayState.backBuffer.data() +
                                 static_cast<size_t>(clip.screenY + row) * displayState.width + clip.screenX;
-        for (int32_t i = 0; i < clip.width; ++i) destination[i] = blend(destination[i], texels[columns[i]]);
+        if (Additive) {
+            addSaturatedRow(destination + spanBegin, scaled + spanBegin, spanEnd - spanBegin);
+        } else {
+            blendWeightedRow(destination, scaled, clip.width, sourceWeight, destinationWeight);
+        }
+    }
+}
+
+// Per texture row, the columns from the first to one past the last texel that is not black.
+void findLitSpans(QuadSprite& quad) {
+    quad.litBegin.assign(quad.textureHeight, 0);
+    quad.litEnd.assign(quad.textureHeight, 0);
+    for (int32_t y = 0; y < quad.textureHeight; ++y) {
+        const uint16_t* row = quad.texels.data() + static_cast<size_t>(y) * quad.textureWidth;
+        int32_t begin = 0;
+        int32_t end = quad.textureWidth;
+        while (begin < end && row[begin] == 0) ++begin;
+        while (end > begin && row[end - 1] == 0) --end;
+        quad.litBegin[y] = begin;
+        quad.litEnd[y] = end;
     }
 }
 
@@ -112,7 +121,9 @@ void createQuadSprite(int32_t q, int32_t s) {
     scene.quads[q] = QuadSprite{};
     const Sprite* sprite = findSprite(s);
     if (sprite == nullptr || sprite->mode != SpriteModeTexture) return;
-    scene.quads[q] = QuadSprite{sprite->width, sprite->height, sprite->pixels, sprite->width, sprite->height};
+    QuadSprite& quad = scene.quads[q];
+    quad = QuadSprite{sprite->width, sprite->height, sprite->pixels, {}, {}, sprite->width, sprite->height};
+    findLitSpans(quad);
 }
 
 void resizeQuadSprite(int32_t q, int32_t w, int32_t h) {
@@ -127,6 +138,7 @@ bool beginQuads() {
     scene.sourceFactor = BlendSourceAlpha;
     scene.destinationFactor = BlendInverseSourceAlpha;
     scene.textureColumns.resize(static_cast<size_t>(displayState.width));
+    scene.scaledRow.resize(static_cast<size_t>(displayState.width));
     return true;
 }
 
@@ -147,9 +159,9 @@ void drawQuadSprite(int32_t q, int32_t x, int32_t y, int32_t alpha) {
     const int32_t fs = factorWeight(scene.sourceFactor, a);
     const int32_t fd = factorWeight(scene.destinationFactor, a);
     if (fs == FullWeight && fd == FullWeight) {
-        drawClipped(quad, clip, addSaturated);
+        drawClipped<true>(quad, clip, fs, fd);
     } else {
-        drawClipped(quad, clip, [fs, fd](uint16_t d, uint16_t s) { return blendWeighted(d, s, fs, fd); });
+        drawClipped<false>(quad, clip, fs, fd);
     }
 }
 
