@@ -4,58 +4,15 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/module_invariants.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
 
 namespace {
 
+using testing_support::loadedModuleViolation;
 using testing_support::loadModuleFromBytes;
 using testing_support::ModulePtr;
-
-// What the replay and the mixer rely on after any successful load.
-void expectPlayableRecords(const Module& song, const char* label) {
-    SCOPED_TRACE(label);
-    ASSERT_GE(song.channelCount, 1);
-    ASSERT_LE(song.channelCount, 32);
-    ASSERT_GE(song.songLength, 1);
-    ASSERT_LE(song.songLength, 256);
-    ASSERT_NE(song.patterns, nullptr);
-    for (int i = 0; i < song.songLength; ++i) ASSERT_LT(song.orderTable[i], song.patternSlotCount);
-    for (int p = 0; p < song.patternSlotCount; ++p) {
-        ASSERT_GE(song.patterns[p].rowCount, 1);
-        ASSERT_NE(song.patterns[p].cells, nullptr);
-        const PatternCell& last = song.patterns[p].cells[song.patterns[p].rowCount * song.channelCount - 1];
-        EXPECT_LE(last.instrument, 128); // touches the last cell: ASan reports a short allocation
-    }
-    ASSERT_GE(song.instrumentCount, 0);
-    ASSERT_TRUE(song.instrumentCount == 0 || song.instruments != nullptr);
-    for (int i = 0; i < song.instrumentCount; ++i) {
-        const Instrument& in = song.instruments[i];
-        ASSERT_LE(in.sampleCount, 16);
-        for (const Envelope& e : {volumeEnvelope(in), panningEnvelope(in)}) {
-            EXPECT_LE(e.pointCount, 12);
-            if (e.flags & EnvelopeSustain) {
-                EXPECT_LT(e.sustainPoint, e.pointCount);
-            }
-            if (e.flags & EnvelopeLoop) {
-                EXPECT_LT(e.loopStart, e.pointCount);
-                EXPECT_LT(e.loopEnd, e.pointCount);
-            }
-        }
-        for (int j = 0; j < 16; ++j) {
-            const Sample* s = in.samples[j];
-            ASSERT_NE(s, nullptr);
-            if (j >= in.sampleCount) {
-                EXPECT_EQ(s, &emptySample);
-            }
-            EXPECT_LE(uint64_t{s->loopStart} + s->loopLength, s->length);
-            EXPECT_EQ(s->data == nullptr, s->length == 0);
-            if (s->data) {
-                EXPECT_EQ(s->data[s->length + 7], 0); // the last guard frame exists and is silent
-            }
-        }
-    }
-}
 
 xmb::Module richSong() {
     xmb::Module m;
@@ -253,7 +210,7 @@ TEST(MalformedModule, EachHazardIsRefusedOrConfined) {
         ModulePtr song = loadModuleFromBytes(bytes);
         EXPECT_EQ(song == nullptr, c.refused) << c.label;
         if (!song) continue;
-        expectPlayableRecords(*song, c.label);
+        EXPECT_EQ(loadedModuleViolation(*song), "") << c.label;
         if (c.check) {
             SCOPED_TRACE(c.label);
             c.check(*song);
@@ -269,7 +226,9 @@ TEST(MalformedModule, EveryTruncationLoadsPlayableRecordsOrIsRefused) {
         if (cut < 17) {
             EXPECT_FALSE(song) << cut;
         }
-        if (song) expectPlayableRecords(*song, "truncated");
+        if (song) {
+            EXPECT_EQ(loadedModuleViolation(*song), "") << "cut at " << cut;
+        }
     }
 }
 

@@ -91,6 +91,10 @@ struct StreamKind {
     int32_t (*tell)(ModuleHandle);
 };
 
+void PrintTo(const StreamKind& kind, std::ostream* out) {
+    *out << kind.label;
+}
+
 ModuleHandle openMemory(const std::vector<uint8_t>& bytes, const std::string&) {
     setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
     return memoryStreamOpen("ignored");
