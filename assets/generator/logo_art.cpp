@@ -8,24 +8,42 @@ constexpr int One = 256;
 constexpr int EmblemSize = 19; // ring drawn inside the first 19 x 19 pixels
 constexpr int RingOuter = 18;  // radii in half pixels
 constexpr int RingInner = 11;
+constexpr int TailFrom = 7, TailTo = 23, TailHalfWidth = 3; // the "q" tail across the ring, half pixels
 
 constexpr Rgb Violet{150, 70, 255};
 constexpr Rgb Orange{255, 150, 60};
 constexpr Rgb White{255, 255, 255};
 
+// The ring and tail of a "q", anti-aliased by sampling each pixel on a 4 x 4 grid. Coverage and the
+// colour gradient are kept to a few steps, so the logo stays within its 256-colour palette.
 void paintEmblem(RgbImage& image) {
-    constexpr int Top = 1, Left = 0;
+    constexpr int Top = 1;
+    constexpr int Sub = 4;
+    constexpr int CoverageSteps = 4, GradientSteps = 8;
+    constexpr int Centre = EmblemSize * Sub; // in 1/(2 * Sub) pixels, like the sample positions below
     for (int y = 0; y < EmblemSize; ++y) {
         for (int x = 0; x < EmblemSize; ++x) {
-            const int dx = 2 * x + 1 - EmblemSize, dy = 2 * y + 1 - EmblemSize;
-            const int r = static_cast<int>(integerSqrt(static_cast<uint64_t>(dx * dx + dy * dy)));
-            // The ring, plus the tail of the "q" leaving it towards the lower right.
-            const bool ring = r >= RingInner && r <= RingOuter;
-            const bool tail = x >= 11 && y >= 11 && (x - y <= 1 && y - x <= 1);
-            if (!ring && !tail) continue;
-            Rgb c = mixRgb(Violet, Orange, (x + y) * One / (2 * EmblemSize));
-            if (r >= RingOuter - 2 && dy < 0) c = mixRgb(c, White, One / 2); // lit upper rim
-            pixelAt(image, Left + x, Top + y) = c;
+            int covered = 0;
+            for (int sy = 0; sy < Sub; ++sy) {
+                for (int sx = 0; sx < Sub; ++sx) {
+                    const int px = (x * Sub + sx) * 2 + 1 - Centre, py = (y * Sub + sy) * 2 + 1 - Centre;
+                    const int r = static_cast<int>(integerSqrt(static_cast<uint64_t>(px * px + py * py)));
+                    const bool ring = r >= RingInner * Sub && r <= RingOuter * Sub;
+                    // The tail: a band along the diagonal, from inside the ring out to the lower right.
+                    // Diagonal coordinates scaled by sqrt(2): 181 / 128 ~ 1.414.
+                    const int along = (px + py) * 128 / 181, across = (px - py) * 128 / 181;
+                    const bool tail = along > TailFrom * Sub && along < TailTo * Sub &&
+                                      across > -TailHalfWidth * Sub && across < TailHalfWidth * Sub;
+                    covered += ring || tail;
+                }
+            }
+            if (covered == 0) continue;
+            const int coverage = (covered * CoverageSteps + Sub * Sub / 2) / (Sub * Sub);
+            if (coverage == 0) continue;
+            const int gradient = (x + y) * GradientSteps / (2 * EmblemSize);
+            Rgb c = mixRgb(Violet, Orange, gradient * One / GradientSteps);
+            if (y < EmblemSize / 3) c = mixRgb(c, White, One / 3); // light on the upper rim
+            pixelAt(image, x, Top + y) = mixRgb(Rgb{}, c, coverage * One / CoverageSteps);
         }
     }
 }
