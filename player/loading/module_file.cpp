@@ -16,6 +16,10 @@ void setModuleFileCallbacks(ModuleOpenCallback open, ModuleCloseCallback close, 
     }
 }
 
+bool moduleFileCallbacksInstalled() {
+    return installed.open != nullptr;
+}
+
 ModuleFile* moduleFileOpen(const char* name) {
     if (!installed.open) return nullptr;
     auto* file = static_cast<ModuleFile*>(std::calloc(1, sizeof(ModuleFile)));

@@ -30,6 +30,8 @@ struct ModuleFile {
 // Installs all five operations, replacing any set before; if any one is null, clears all five.
 void setModuleFileCallbacks(ModuleOpenCallback open, ModuleCloseCallback close, ModuleReadCallback read,
                             ModuleSeekCallback seek, ModuleTellCallback tell);
+// True while a complete set of the five operations is installed.
+bool moduleFileCallbacksInstalled();
 // Opens name through the installed set; null when none is installed or open returns 0.
 ModuleFile* moduleFileOpen(const char* name);
 // Closes and releases the file; does nothing for null.

@@ -6,9 +6,19 @@
 
 #include "player/loading/module_records.h"
 
-struct WaveDevice;  // our own layer over the platform's audio output
+struct WaveDevice; // our own layer over the platform's audio output
 
 inline constexpr int32_t bufferLengthMs = 1000;
+inline constexpr int32_t MaxStreamBlocks = 100; // blockCount at mixRate
+
+// What the listener hears now: the device's play position and the song position of that block.
+struct PlaybackPosition {
+    int64_t framesPlayed;
+    int32_t order;
+    int32_t row;
+    int32_t speed;
+    int32_t bpm;
+};
 
 struct OutputStream {
     Module* song;
@@ -20,10 +30,12 @@ struct OutputStream {
     WaveDevice* device;
     int16_t* pcmBuffer;
     float* mixBuffer;
-    void* mixAllocation;  // the unaligned allocation behind mixBuffer
+    void* mixAllocation; // the unaligned allocation behind mixBuffer
     int32_t blockFrames;
     int32_t bufferFrames;
     int32_t blockCount;
+    // The song position at each block's first frame, written by the thread that fills the block.
+    std::atomic<uint64_t> blockPositions[MaxStreamBlocks];
 };
 
 extern OutputStream outputStream;
@@ -36,3 +48,5 @@ bool stopModule(Module* song);
 void fillBlock();
 // The output thread's procedure: refills finished blocks until asked to stop.
 int outputThreadLoop();
+// The position being heard; false when no device plays. For the thread that called playModule.
+bool heardPosition(PlaybackPosition& position);

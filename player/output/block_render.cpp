@@ -1,0 +1,58 @@
+#include "player/output/block_render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "player/output/mix_voice.h"
+#include "player/output/output_stream.h"
+#include "player/replay/sequencer.h"
+
+namespace {
+constexpr int32_t BlockMs = 20;
+constexpr int32_t FrameAlignment = 4;
+} // namespace
+
+int32_t streamBlockFrames() {
+    return (mixRate * BlockMs / 1000 + FrameAlignment - 1) / FrameAlignment * FrameAlignment;
+}
+
+int32_t streamBufferFrames() {
+    return 2 * (bufferLengthMs / BlockMs) * streamBlockFrames();
+}
+
+bool songCanPlay(const Module& song) {
+    return song.tickHandler && song.defaultBpm > 0 && song.channelCount >= 1 &&
+           song.channelCount <= MaxChannels;
+}
+
+void resetForPlayStart(Module& song) {
+    initRampSettings();
+    resetVoices();
+    resetPlaybackState(song);
+}
+
+SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames) {
+    std::memset(mix, 0, 2 * sizeof(float) * static_cast<size_t>(frames));
+    SongPosition first{};
+    int32_t done = 0;
+    int32_t left = std::max(song.samplesToNextTick, 0);
+    while (done < frames) {
+        if (left == 0) {
+            song.tickHandler(song);
+            left = song.samplesPerTick; // read after the call: a tempo change applies to its own tick
+            // A handler that leaves no tick length would stall the block: the smallest tick stands in.
+            if (left <= 0) left = 1;
+        }
+        if (done == 0) {
+            first = {static_cast<int16_t>(song.currentOrder), static_cast<int16_t>(song.currentRow),
+                     static_cast<int16_t>(song.speed), static_cast<int16_t>(song.bpm)};
+        }
+        const int32_t n = std::min(left, frames - done);
+        mixVoices(mix + 2 * static_cast<size_t>(done), n);
+        done += n;
+        left -= n;
+    }
+    song.samplesToNextTick = left;
+    convertToPcm16(pcm, mix, frames);
+    return first;
+}

@@ -1,0 +1,26 @@
+// The one path from song to output frames, shared by the device stream and the offline renderer so that
+// both carry the same samples.
+#pragma once
+#include <cstdint>
+
+#include "player/loading/module_records.h"
+
+// Where the song stands at a block's first frame.
+struct SongPosition {
+    int16_t order;
+    int16_t row;
+    int16_t speed;
+    int16_t bpm;
+};
+
+// Frames per block: 20 ms rounded up to a multiple of 4 frames (884 at 44 100 Hz).
+int32_t streamBlockFrames();
+// Frames in the device ring: two buffer lengths of blocks (88 400 at 44 100 Hz).
+int32_t streamBufferFrames();
+
+// True when the stream can play song: a tick handler, a tempo above 0 and 1 to 32 channels.
+bool songCanPlay(const Module& song);
+// Play start without a device: ramp settings, all voices, the song's playback fields and its channels.
+void resetForPlayStart(Module& song);
+// Clears frames of mix, mixes them with a tick handler call whenever a tick is due, converts them into pcm.
+SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames);

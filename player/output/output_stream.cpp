@@ -1,0 +1,161 @@
+#include "player/output/output_stream.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "player/loading/module_file.h"
+#include "player/output/block_render.h"
+#include "player/output/wave_device.h"
+
+OutputStream outputStream{nullptr, {0},     {0},     {1}, nullptr, 0, nullptr,
+                          nullptr, nullptr, nullptr, 0,   0,       0, {}};
+
+namespace {
+
+constexpr int32_t BytesPerFrame = 4;
+constexpr size_t MixAlignment = 16;
+constexpr size_t MixSlackBytes = 256;
+constexpr auto PollInterval = std::chrono::milliseconds(5);
+constexpr auto StopPollInterval = std::chrono::milliseconds(10);
+
+uint64_t packPosition(const SongPosition& position) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(position.order)) |
+           static_cast<uint64_t>(static_cast<uint16_t>(position.row)) << 16 |
+           static_cast<uint64_t>(static_cast<uint16_t>(position.speed)) << 32 |
+           static_cast<uint64_t>(static_cast<uint16_t>(position.bpm)) << 48;
+}
+
+int32_t unpackField(uint64_t packed, int shift) {
+    return static_cast<int16_t>(static_cast<uint16_t>(packed >> shift));
+}
+
+// Asks for real-time scheduling; where the system refuses, the thread carries on at normal priority.
+void raisePriority(std::thread& thread) {
+    sched_param parameters{};
+    parameters.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    if (pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &parameters) == 0) return;
+    parameters.sched_priority = sched_get_priority_max(SCHED_RR);
+    (void)pthread_setschedparam(thread.native_handle(), SCHED_RR, &parameters);
+}
+
+void releaseBuffers() {
+    std::free(outputStream.mixAllocation);
+    outputStream.mixAllocation = nullptr;
+    outputStream.mixBuffer = nullptr;
+    if (outputStream.device) waveDeviceReset(outputStream.device);
+    std::free(outputStream.pcmBuffer);
+    outputStream.pcmBuffer = nullptr;
+}
+
+bool allocateBuffers() {
+    const auto frames = static_cast<size_t>(outputStream.bufferFrames);
+    outputStream.pcmBuffer = static_cast<int16_t*>(std::calloc(2 * frames, sizeof(int16_t)));
+    outputStream.mixAllocation = std::calloc(frames * 2 * sizeof(float) + MixSlackBytes, 1);
+    if (!outputStream.pcmBuffer || !outputStream.mixAllocation) return false;
+    const auto address = reinterpret_cast<uintptr_t>(outputStream.mixAllocation);
+    outputStream.mixBuffer = reinterpret_cast<float*>((address + MixAlignment - 1) & ~(MixAlignment - 1));
+    return true;
+}
+
+} // namespace
+
+bool playModule(Module* song) {
+    if (!song) return false;
+    stopModule(song);
+    if (!moduleFileCallbacksInstalled()) return false;
+    if (!songCanPlay(*song)) return false; // no tick length or no channel table for it: nothing starts
+    outputStream.blockFrames = streamBlockFrames();
+    outputStream.bufferFrames = streamBufferFrames();
+    outputStream.blockCount = outputStream.bufferFrames / outputStream.blockFrames;
+    resetForPlayStart(*song);
+    outputStream.song = song;
+    outputStream.device = openWaveDevice();
+    if (!outputStream.device) return false; // bound, silent
+    if (!allocateBuffers()) {
+        // Out of memory: back to bound, silent, as if the device could not be opened.
+        releaseBuffers();
+        closeWaveDevice(outputStream.device);
+        outputStream.device = nullptr;
+        return false;
+    }
+    do {
+        fillBlock();
+    } while (outputStream.nextBlock != 0);
+    waveDevicePublish(outputStream.device);
+    waveDevicePlayLoop(outputStream.device, outputStream.pcmBuffer, outputStream.bufferFrames);
+    outputStream.stopRequested = 0;
+    outputStream.threadFinished = 0;
+    outputStream.outputThread = new (std::nothrow) std::thread(outputThreadLoop);
+    if (!outputStream.outputThread) {
+        outputStream.threadFinished = 1;
+        stopModule(song);
+        return false;
+    }
+    raisePriority(*outputStream.outputThread);
+    return true;
+}
+
+bool stopModule(Module* song) {
+    if (!song) return false;
+    outputStream.stopRequested = 1;
+    while (outputStream.fillingBlock == 1) {
+    }
+    if (outputStream.outputThread) {
+        while (outputStream.threadFinished == 0) std::this_thread::sleep_for(StopPollInterval);
+        outputStream.outputThread->join();
+        delete outputStream.outputThread;
+        outputStream.outputThread = nullptr;
+    }
+    releaseBuffers();
+    outputStream.song = nullptr;
+    if (outputStream.device) {
+        closeWaveDevice(outputStream.device);
+        outputStream.device = nullptr;
+    }
+    outputStream.nextBlock = 0;
+    return true;
+}
+
+void fillBlock() {
+    OutputStream& stream = outputStream;
+    const int32_t start = stream.nextBlock * stream.blockFrames;
+    const SongPosition position =
+        renderBlock(*stream.song, stream.mixBuffer + 2 * static_cast<size_t>(start),
+                    stream.pcmBuffer + 2 * static_cast<size_t>(start), stream.blockFrames);
+    if (stream.nextBlock < MaxStreamBlocks)
+        stream.blockPositions[stream.nextBlock].store(packPosition(position), std::memory_order_relaxed);
+    stream.nextBlock += 1;
+    if (stream.nextBlock == stream.blockCount) stream.nextBlock = 0;
+}
+
+int outputThreadLoop() {
+    OutputStream& stream = outputStream;
+    while (stream.stopRequested == 0) {
+        const int64_t played = waveDeviceBytesPlayed(stream.device) / BytesPerFrame;
+        const auto playing = static_cast<int32_t>(played % stream.bufferFrames / stream.blockFrames);
+        while (stream.nextBlock != playing) {
+            stream.fillingBlock = 1;
+            fillBlock();
+            stream.fillingBlock = 0;
+            waveDevicePublish(stream.device);
+        }
+        std::this_thread::sleep_for(PollInterval);
+    }
+    stream.threadFinished = 1;
+    return 0;
+}
+
+bool heardPosition(PlaybackPosition& position) {
+    OutputStream& stream = outputStream;
+    if (!stream.device || !stream.outputThread) return false;
+    const int64_t played = waveDeviceBytesPlayed(stream.device) / BytesPerFrame;
+    const auto block = static_cast<int32_t>(played % stream.bufferFrames / stream.blockFrames);
+    const uint64_t packed = stream.blockPositions[block].load(std::memory_order_relaxed);
+    position = {played, unpackField(packed, 0), unpackField(packed, 16), unpackField(packed, 32),
+                unpackField(packed, 48)};
+    return true;
+}

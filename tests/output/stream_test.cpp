@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/loading/file_stream.h"
+#include "player/output/block_render.h"
+#include "player/output/mix_voice.h"
+#include "player/output/output_stream.h"
+#include "tests/support/module_loading.h"
+#include "tests/support/xm_builder.h"
+
+namespace {
+
+constexpr int32_t BlockFrames = 884;
+constexpr int32_t BufferFrames = 88400;
+constexpr int16_t TickStartValue = 1000; // frame k of a tick sounds 1000 + k
+
+// Frame i holds 1000 + i, so every output frame tells how far into its tick it is.
+struct TickRamp {
+    std::vector<int16_t> frames;
+    Sample sample{};
+    TickRamp() : frames(20000 + SampleGuardFrames) {
+        for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(TickStartValue + i);
+        sample.data = frames.data();
+        sample.length = 20000;
+        sample.loopMode = LoopNone;
+        sample.loopLength = 20000;
+    }
+};
+
+TickRamp tickRamp;
+std::vector<int32_t> tickLengths; // cycled through by the handler; set before any thread runs
+std::atomic<int> ticksTotal{0};
+std::atomic<int> ticksOnCaller{0};
+std::thread::id callerThread;
+
+// Restarts the ramp on voice 0 at full left gain and sets this tick's length.
+void restartingTick(Module& song) {
+    const int call = ticksTotal.fetch_add(1);
+    if (std::this_thread::get_id() == callerThread) ticksOnCaller.fetch_add(1);
+    MixVoice& v = voices[0];
+    v.sample = &tickRamp.sample;
+    v.position = 0;
+    v.positionFraction = 0;
+    v.increment = 1;
+    v.direction = DirectionForward;
+    v.leftVolume = 255;
+    v.currentLeft = 255 * 256;
+    if (!tickLengths.empty())
+        song.samplesPerTick = tickLengths[static_cast<size_t>(call) % tickLengths.size()];
+}
+
+Module handMadeSong() {
+    Module song{};
+    song.channelCount = 1;
+    song.defaultBpm = 125;
+    song.defaultSpeed = 6;
+    song.initialGlobalVolume = 64;
+    song.tickHandler = restartingTick;
+    return song;
+}
+
+struct StreamTest : ::testing::Test {
+    Module song = handMadeSong();
+    void SetUp() override {
+        useFileStreams();
+        tickLengths.clear();
+        ticksTotal = 0;
+        ticksOnCaller = 0;
+        callerThread = std::this_thread::get_id();
+    }
+    void TearDown() override { stopModule(&song); }
+
+    static bool waitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 500 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return condition();
+    }
+};
+
+// fillBlock on a stream set up by hand, without device or thread.
+struct FillBlockTest : StreamTest {
+    std::vector<int16_t> pcm = std::vector<int16_t>(2 * BufferFrames);
+    std::vector<float> mix = std::vector<float>(2 * BufferFrames);
+    void SetUp() override {
+        StreamTest::SetUp();
+        resetForPlayStart(song);
+        outputStream.song = &song;
+        outputStream.blockFrames = BlockFrames;
+        outputStream.bufferFrames = BufferFrames;
+        outputStream.blockCount = BufferFrames / BlockFrames;
+        outputStream.pcmBuffer = pcm.data();
+        outputStream.mixBuffer = mix.data();
+        outputStream.nextBlock = 0;
+    }
+    void TearDown() override {
+        outputStream.song = nullptr;
+        outputStream.pcmBuffer = nullptr;
+        outputStream.mixBuffer = nullptr;
+        outputStream.nextBlock = 0;
+    }
+    int16_t left(int32_t frame) const { return pcm[2 * static_cast<size_t>(frame)]; }
+};
+
+TEST(StreamSettings, DerivedValuesAt44100) {
+    EXPECT_EQ(streamBlockFrames(), BlockFrames);
+    EXPECT_EQ(streamBufferFrames(), BufferFrames);
+    EXPECT_EQ(streamBufferFrames() / streamBlockFrames(), 100);
+}
+
+TEST_F(FillBlockTest, TheFirstFrameComesAfterOneTick) {
+    fillBlock();
+    EXPECT_EQ(left(0), TickStartValue);
+    EXPECT_EQ(outputStream.nextBlock, 1);
+    EXPECT_EQ(song.currentRow, 0);
+    EXPECT_EQ(song.currentOrder, 0);
+}
+
+TEST_F(FillBlockTest, TicksStartWhereTheirLengthsSay) {
+    const struct Case {
+        const char* name;
+        std::vector<int32_t> lengths;
+    } cases[] = {
+        {"two ticks per block, the second ending on the block's end", {442}},
+        {"the tempo changing on every tick", {300, 500, 1000, 7}},
+        {"ticks longer than a block", {2000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        tickLengths = c.lengths;
+        std::vector<int32_t> handlerCallsAfterBlock;
+        for (int b = 0; b < 4; ++b) {
+            fillBlock();
+            handlerCallsAfterBlock.push_back(ticksTotal);
+        }
+        int32_t tickStart = 0;
+        int tick = 0;
+        for (int32_t f = 0; f < 4 * BlockFrames; ++f) {
+            if (f == tickStart + c.lengths[static_cast<size_t>(tick) % c.lengths.size()]) {
+                tickStart = f;
+                ++tick;
+            }
+            ASSERT_EQ(left(f), TickStartValue + f - tickStart) << "frame " << f;
+        }
+        // A tick's handler runs when its first frame is mixed, never at the end of the block before.
+        for (int b = 0; b < 4; ++b) {
+            int started = 0;
+            for (int32_t start = 0, t = 0; start < (b + 1) * BlockFrames; ++t, ++started)
+                start += c.lengths[static_cast<size_t>(t) % c.lengths.size()];
+            EXPECT_EQ(handlerCallsAfterBlock[static_cast<size_t>(b)], started) << "block " << b;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(FillBlockTest, NextBlockWrapsAtTheEndOfTheRing) {
+    for (int b = 0; b < 99; ++b) fillBlock();
+    EXPECT_EQ(outputStream.nextBlock, 99);
+    fillBlock();
+    EXPECT_EQ(outputStream.nextBlock, 0);
+}
+
+TEST_F(StreamTest, PlayFillsTheWholeRingBeforeReturning) {
+    tickLengths = {BlockFrames};
+    ASSERT_TRUE(playModule(&song));
+    EXPECT_EQ(ticksOnCaller, 100) << "one tick per block, all 100 blocks on the caller's thread";
+    EXPECT_NE(outputStream.outputThread, nullptr);
+    EXPECT_EQ(outputStream.blockFrames, BlockFrames);
+    EXPECT_EQ(outputStream.bufferFrames, BufferFrames);
+    EXPECT_EQ(outputStream.blockCount, 100);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(outputStream.mixBuffer) % 16, 0u);
+    EXPECT_TRUE(waitFor([] { return ticksTotal > 100; })) << "the output thread refills played blocks";
+    PlaybackPosition heard{};
+    EXPECT_TRUE(heardPosition(heard));
+    EXPECT_EQ(heard.speed, 6);
+    EXPECT_EQ(heard.bpm, 125);
+}
+
+TEST_F(StreamTest, StopTwiceFindsNothingTheSecondTime) {
+    ASSERT_TRUE(playModule(&song));
+    EXPECT_TRUE(stopModule(&song));
+    EXPECT_TRUE(stopModule(&song));
+    EXPECT_EQ(outputStream.song, nullptr);
+    EXPECT_EQ(outputStream.outputThread, nullptr);
+    EXPECT_EQ(outputStream.device, nullptr);
+    EXPECT_EQ(outputStream.pcmBuffer, nullptr);
+    EXPECT_EQ(outputStream.mixBuffer, nullptr);
+    EXPECT_EQ(outputStream.threadFinished, 1);
+    EXPECT_EQ(outputStream.nextBlock, 0);
+    PlaybackPosition heard{};
+    EXPECT_FALSE(heardPosition(heard));
+}
+
+TEST_F(StreamTest, NoSongLeavesAPlayingStreamPlaying) {
+    ASSERT_TRUE(playModule(&song));
+    EXPECT_FALSE(playModule(nullptr));
+    EXPECT_FALSE(stopModule(nullptr));
+    EXPECT_EQ(outputStream.song, &song);
+    const int before = ticksTotal;
+    EXPECT_TRUE(waitFor([before] { return ticksTotal > before; }));
+}
+
+TEST_F(StreamTest, PlayAgainRestartsFromTheBeginning) {
+    ASSERT_TRUE(playModule(&song));
+    ticksOnCaller = 0;
+    song.currentOrder = 3;
+    ASSERT_TRUE(playModule(&song));
+    EXPECT_GT(ticksOnCaller, 0);
+    EXPECT_EQ(outputStream.song, &song);
+}
+
+TEST_F(StreamTest, SongsThatCannotPlayAreRefused) {
+    const struct Case {
+        const char* name;
+        int16_t bpm;
+        int16_t channels;
+        TickHandler handler;
+    } cases[] = {
+        {"tempo 0", 0, 1, restartingTick},        {"negative tempo", -5, 1, restartingTick},
+        {"no channels", 125, 0, restartingTick},  {"negative channel count", 125, -1, restartingTick},
+        {"33 channels", 125, 33, restartingTick}, {"no tick handler", 125, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(playModule(&song)); // a refusal also stops what plays
+        Module odd = handMadeSong();
+        odd.defaultBpm = c.bpm;
+        odd.channelCount = c.channels;
+        odd.tickHandler = c.handler;
+        EXPECT_FALSE(playModule(&odd));
+        EXPECT_EQ(outputStream.song, nullptr);
+        EXPECT_EQ(outputStream.outputThread, nullptr);
+        EXPECT_EQ(outputStream.device, nullptr);
+    }
+    EXPECT_TRUE(playModule(&song)) << "32 channels is fine";
+}
+
+TEST_F(StreamTest, MissingStreamCallbacksStopAndRefuse) {
+    ASSERT_TRUE(playModule(&song));
+    setModuleFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(playModule(&song));
+    EXPECT_EQ(outputStream.song, nullptr);
+    EXPECT_EQ(outputStream.outputThread, nullptr);
+}
+
+TEST_F(StreamTest, NoDeviceLeavesTheSongBoundAndSilent) {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = driver ? driver : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    voices[9].volume = 77;
+    EXPECT_FALSE(playModule(&song));
+    if (saved.empty()) {
+        unsetenv("SDL_AUDIODRIVER");
+    } else {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    }
+    EXPECT_EQ(outputStream.song, &song);
+    EXPECT_EQ(outputStream.device, nullptr);
+    EXPECT_EQ(outputStream.outputThread, nullptr);
+    EXPECT_EQ(outputStream.pcmBuffer, nullptr);
+    EXPECT_EQ(voices[9].volume, 0) << "voices were reset";
+    EXPECT_EQ(ticksTotal, 0);
+    EXPECT_TRUE(stopModule(&song));
+    EXPECT_EQ(outputStream.song, nullptr);
+}
+
+TEST(StreamCycle, PlayStopFreeManyTimes) {
+    xmb::Module description;
+    description.channels = 2;
+    xmb::Pattern pattern;
+    xmb::setCell(pattern, description.channels, 0, 0, {49, 1, 0, 0, 0});
+    xmb::setCell(pattern, description.channels, 4, 1, {61, 1, 0, 0, 0});
+    description.patterns.push_back(pattern);
+    std::vector<int16_t> frames(400);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>((i % 50) * 600 - 15000);
+    description.instruments.push_back(xmb::instrumentWith(
+        {xmb::Sample{.frames = frames, .sixteenBit = true, .loopType = 1, .loopLength = 400}}));
+    const std::vector<uint8_t> bytes = xmb::build(description);
+    for (int cycle = 0; cycle < 25; ++cycle) {
+        Module* song = testing_support::loadModuleFromBytes(bytes).release();
+        ASSERT_NE(song, nullptr);
+        ASSERT_TRUE(playModule(song));
+        std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 3 * 15));
+        ASSERT_TRUE(freeModule(song));
+        ASSERT_EQ(outputStream.song, nullptr);
+        ASSERT_EQ(outputStream.outputThread, nullptr);
+    }
+}
+
+} // namespace
