@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "player/replay/row_processing.h"
+#include "song_fixture.h"
+
+namespace {
+
+using replay_test::TestSong;
+
+constexpr uint8_t NoteC4 = 49;
+constexpr uint8_t NoteD4 = 51;
+constexpr uint8_t TonePortaEffect = 0x3;
+constexpr uint8_t TremoloEffect = 0x7;
+constexpr uint8_t SetVolumeEffect = 0xC;
+
+struct RowFixture : testing::Test {
+    TestSong t{2, {8}};
+    MusicChannel& channel = channels[0];
+
+    void SetUp() override {
+        t.song.defaultSpeed = 1;
+        t.addInstrument({0, 100, 0, -100}, 48);
+        t.addInstrument({0, 200, 0, -200}, 20);
+    }
+};
+
+TEST_F(RowFixture, NoteWithInstrumentStartsTheSample) {
+    t.samples[0].relativeNote = 2;
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.start();
+    t.ticks(1);
+    EXPECT_EQ(channel.noteIndex, 48);
+    EXPECT_EQ(channel.instrumentIndex, 0);
+    EXPECT_EQ(channel.realNote, 50);
+    EXPECT_EQ(channel.period, 4608 - 2 * 64);
+    EXPECT_EQ(channel.voice->sample, &t.samples[0]);
+    EXPECT_EQ(channel.voice->volume, 48 * 127 / 64);
+    EXPECT_EQ(channel.updateFlags & (StartVoice | UpdateFrequency | UpdateVolume),
+              StartVoice | UpdateFrequency | UpdateVolume);
+}
+
+TEST_F(RowFixture, AmigaTableNotePeriod) {
+    t.song.flags = 0;
+    t.samples[0].finetune = 127;
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.start();
+    t.ticks(1);
+    EXPECT_EQ(channel.period, 1712 - 96);
+    EXPECT_EQ(channel.notePeriod, notePeriodFor(t.song, 48, 127));
+}
+
+TEST_F(RowFixture, NotesAbove96OtherThanKeyOffAreIgnored) {
+    for (uint8_t note : {uint8_t{97}, uint8_t{120}, uint8_t{254}}) {
+        t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+        t.cell(0, 1, 0) = {note, 0, 0, 0, 0};
+        t.start();
+        t.ticks(1);
+        const MixVoice* voice = channel.voice;
+        t.ticks(1);
+        EXPECT_EQ(channel.noteIndex, 48) << int(note);
+        EXPECT_EQ(channel.keyOff, 0) << int(note);
+        EXPECT_EQ(channel.updateFlags & StartVoice, 0) << int(note);
+        EXPECT_EQ(channel.voice, voice) << int(note);
+        EXPECT_EQ(channel.period, 4608) << int(note);
+    }
+}
+
+TEST_F(RowFixture, TonePortaKeepsTheNoteAndAimsAtTheNewOne) {
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.cell(0, 1, 0) = {NoteD4, 2, 0, TonePortaEffect, 4};
+    t.start();
+    t.ticks(1);
+    channel.volume = 10;
+    t.ticks(1);
+    EXPECT_EQ(channel.noteIndex, 48);
+    EXPECT_EQ(channel.instrumentIndex, 0);
+    EXPECT_EQ(channel.period, 4608);
+    EXPECT_EQ(channel.portaTarget, 4608 - 2 * 64);
+    EXPECT_EQ(channel.volume, 48); // the instrument number still triggers, with the old sample
+    EXPECT_EQ(channel.updateFlags & StartVoice, 0);
+}
+
+TEST_F(RowFixture, InstrumentAloneRetriggersWithoutANoteStart) {
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.cell(0, 1, 0) = {0, 1, 0, SetVolumeEffect, 5};
+    t.cell(0, 2, 0) = {0, 1, 0, 0, 0};
+    t.start();
+    t.ticks(2);
+    EXPECT_EQ(channel.volume, 5);
+    channel.keyOff = 1;
+    t.ticks(1);
+    EXPECT_EQ(channel.volume, 48);
+    EXPECT_EQ(channel.keyOff, 0);
+    EXPECT_EQ(channel.updateFlags & StartVoice, 0);
+    EXPECT_EQ(channel.voice, &voices[0]);
+}
+
+TEST_F(RowFixture, KeyOffWithoutVolumeEnvelopeSilencesAtOnceAndStaysReleased) {
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.cell(0, 1, 0) = {KeyOffNote, 0, 0, 0, 0};
+    t.cell(0, 2, 0) = {NoteD4, 0, 0, 0, 0};
+    t.start();
+    t.ticks(2);
+    EXPECT_EQ(channel.noteIndex, 48);
+    EXPECT_EQ(channel.keyOff, 1);
+    EXPECT_EQ(channel.volEnvOutput, 0);
+    EXPECT_EQ(channel.voice->volume, 0);
+    t.ticks(1);
+    EXPECT_EQ(channel.keyOff, 1);
+    EXPECT_EQ(channel.voice->volume, 0);
+}
+
+TEST_F(RowFixture, KeyOffWithVolumeEnvelopeReleasesTheSustainAndFadesOut) {
+    Instrument& instrument = t.instruments[0];
+    instrument.volumeEnvelopePoints[0] = {0, 64};
+    instrument.volumeEnvelopePoints[1] = {1, 32};
+    instrument.volumeEnvelopePoints[2] = {3, 0};
+    instrument.volumePointCount = 3;
+    instrument.volumeSustainPoint = 1;
+    instrument.volumeEnvelopeFlags = EnvelopeOn | EnvelopeSustain;
+    instrument.fadeout = 1000;
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.cell(0, 4, 0) = {0, 0, 0, 20, 0}; // Kxx
+    t.start();
+    t.ticks(4);
+    EXPECT_EQ(channel.volEnvOutput, 32);
+    EXPECT_EQ(channel.fadeoutVolume, 65536);
+    t.ticks(1);
+    EXPECT_EQ(channel.keyOff, 1);
+    EXPECT_EQ(channel.volEnvOutput, 32); // leaves the sustain point on this tick
+    EXPECT_EQ(channel.fadeoutVolume, 64536);
+    t.ticks(1);
+    EXPECT_EQ(channel.volEnvOutput, 16);
+    EXPECT_EQ(channel.fadeoutVolume, 63536);
+}
+
+TEST_F(RowFixture, NoteBeforeAnyInstrumentSoundsAtVolumeZero) {
+    t.start();
+    channel.instrumentIndex = 0;
+    t.cell(0, 0, 0) = {NoteC4, 0, 0, 0, 0};
+    t.ticks(1);
+    EXPECT_EQ(channel.voice->sample, &t.samples[0]);
+    EXPECT_EQ(channel.voice->volume, 0);
+}
+
+TEST_F(RowFixture, MissingInstrumentsAndSamplesPlayTheEmptySample) {
+    t.instruments[0].keymap[49] = 16; // no such slot
+    t.instruments[0].keymap[50] = 5;  // a slot past sampleCount
+    const uint8_t cellsTried[][2] = {{NoteC4, 3}, {NoteC4, 128}, {50, 1}, {51, 1}};
+    for (auto [note, instrument] : cellsTried) {
+        emptySample.finetune = 7; // left behind by an effect
+        emptySample.volume = 9;
+        t.cell(0, 0, 0) = {note, instrument, 0, 0, 0};
+        t.start();
+        t.ticks(1);
+        EXPECT_EQ(channel.voice->sample, &emptySample) << int(note) << " " << int(instrument);
+        EXPECT_EQ(emptySample.data, nullptr);
+        EXPECT_EQ(emptySample.finetune, 0);
+        EXPECT_EQ(channel.volume, 0);
+    }
+}
+
+TEST_F(RowFixture, StoppedTremoloLeavesItsOffsetInTheVolume) {
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, TremoloEffect, 0x4F};
+    t.cell(0, 1, 0) = {0, 0, 0, TremoloEffect, 0};
+    t.cell(0, 2, 0) = {0, 0, 0, 0, 0};
+    t.song.defaultSpeed = 2;
+    t.start();
+    t.ticks(4); // row 1's later tick applies the tremolo at phase 4
+    const int32_t offset = channel.volumeDelta;
+    ASSERT_EQ(offset, 16); // 22, limited at 64
+    t.ticks(1);            // the next row has no tremolo
+    EXPECT_EQ(channel.volume, 48 + offset);
+    EXPECT_EQ(channel.volumeDelta, 0);
+}
+
+TEST_F(RowFixture, LaterTicksStepEnvelopesAndClearLastTicksFlags) {
+    Instrument& instrument = t.instruments[0];
+    instrument.volumeEnvelopePoints[0] = {0, 64};
+    instrument.volumeEnvelopePoints[1] = {10, 0};
+    instrument.volumePointCount = 2;
+    instrument.volumeEnvelopeFlags = EnvelopeOn;
+    t.song.defaultSpeed = 6;
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.start();
+    t.ticks(1);
+    EXPECT_EQ(channel.volEnvOutput, 64);
+    t.ticks(2);
+    EXPECT_EQ(channel.volEnvOutput, 51);
+    EXPECT_EQ(channel.updateFlags & StartVoice, 0);
+    EXPECT_EQ(channel.updateFlags & UpdateVolume, UpdateVolume);
+    EXPECT_EQ(channel.voice->volume, (48 * 51 * 255) >> 13);
+}
+
+} // namespace
