@@ -10,8 +10,8 @@ constexpr int One = 256; // fixed-point 1.0 of the radius and the colour ramp
 // A small white core and a quick fall through violet: hundreds of these are added on top of each other,
 // so most of each glow's light sits near its middle.
 constexpr RampStop Ramp[] = {
-    {0, {255, 255, 255}}, {14, {244, 228, 255}}, {44, {160, 90, 236}}, {92, {86, 34, 160}},
-    {150, {38, 10, 76}},  {210, {10, 2, 22}},    {RampOne, {0, 0, 0}},
+    {0, {255, 255, 255}}, {12, {240, 224, 255}}, {40, {148, 80, 228}}, {88, {74, 28, 144}},
+    {144, {32, 8, 64}},   {204, {8, 2, 18}},     {RampOne, {0, 0, 0}},
 };
 
 } // namespace
