@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "intro/run_intro.h"
+
+namespace {
+
+struct PresentLog {
+    int32_t count;
+    std::vector<uint16_t> firstFrame;
+};
+
+// Holds Escape down from the first present on, so the first pass's keyboard poll finds it.
+void pressEscapeOnFirstPresent(const uint16_t* pixels, int32_t width, int32_t height, void* user) {
+    auto* log = static_cast<PresentLog*>(user);
+    if (log->count++ > 0) return;
+    log->firstFrame.assign(pixels, pixels + width * height);
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&event);
+}
+
+class RunIntroTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unsetenv("DISPLAY"); // no error box can block the test
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QUARN_DUMP_LAST_FRAME");
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    void TearDown() override { setPresentHook(nullptr, nullptr); }
+};
+
+TEST_F(RunIntroTest, EscapeHeldAtStartEndsAfterOnePassWhoseFrameIsNeverShown) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    PresentLog log{};
+    setPresentHook(pressEscapeOnFirstPresent, &log);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runIntro(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(log.count, 1);
+    EXPECT_EQ(log.firstFrame, std::vector<uint16_t>(ScreenWidth * ScreenHeight, 0));
+    // Everything was given back.
+    EXPECT_EQ(backBufferPixels(), nullptr);
+    EXPECT_EQ(findSprite(3), nullptr);
+    EXPECT_FALSE(isKeyDown(KeyEscape));
+}
+
+TEST_F(RunIntroTest, MissingVideoShowsOnlyTheFirstErrorAndEnds) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    PresentLog log{};
+    setPresentHook(pressEscapeOnFirstPresent, &log);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runIntro(), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Quarn"), std::string::npos);
+    EXPECT_NE(errors.find("Error; Can't open DirectX 7 or later"), std::string::npos);
+    EXPECT_EQ(errors.find("640 * 480"), std::string::npos);
+    EXPECT_EQ(log.count, 0);
+    EXPECT_EQ(backBufferPixels(), nullptr);
+}
+
+} // namespace
