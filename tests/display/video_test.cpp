@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/display/display_fixture.h"
+#include "tests/display/sdl_events.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ void logPresent(const uint16_t* pixels, int32_t width, int32_t height, void* use
     auto* log = static_cast<PresentLog*>(user);
     log->count += 1;
     log->lastFrame.assign(pixels, pixels + width * height);
-}
-
-void pushKey(SDL_Scancode scancode, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    SDL_PushEvent(&event);
 }
 
 void pushWindowEvent(SDL_WindowEventID id) {

@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "intro/run_intro.h"
+#include "tests/display/sdl_events.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ void pressEscapeOnFirstPresent(const uint16_t* pixels, int32_t width, int32_t he
     auto* log = static_cast<PresentLog*>(user);
     if (log->count++ > 0) return;
     log->firstFrame.assign(pixels, pixels + width * height);
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    SDL_PushEvent(&event);
+    pushKey(SDL_SCANCODE_ESCAPE, true);
 }
 
 class RunIntroTest : public ::testing::Test {
