@@ -145,7 +145,7 @@ XmInstrument kick() {
     Wave wave;
     Noise click{0x9E3779B9u};
     Decay sweep{UnitQ16, decayOver(220)};
-    Decay body{UnitQ16, decayOver(900)};
+    Decay body{UnitQ16, decayOver(500)};
     uint32_t phase = 0;
     for (int i = 0; i < Frames; ++i) {
         const int64_t hertzQ8 = 44 * 256 + ((int64_t{130 * 256} * advance(sweep)) >> 16);
@@ -167,16 +167,7 @@ Wave noiseHitWithTail(ColouredNoise source, int attackFrames, int tailFrames, in
     for (int i = 0; i < attackFrames; ++i)
         wave.push_back(scaleQ16(nextColoured(source), advance(level)) + tone(i));
     const int32_t held = advance(level);
-    Wave tail;
-    for (int i = 0; i < tailFrames; ++i) tail.push_back(scaleQ16(nextColoured(source), held));
-    // Cross-fade the loop's end into its start so the seam does not tick.
-    constexpr int Blend = 32;
-    for (int i = 0; i < Blend; ++i) {
-        int32_t& end = tail[tail.size() - Blend + static_cast<size_t>(i)];
-        end = static_cast<int32_t>((int64_t{end} * (Blend - i) + int64_t{tail[static_cast<size_t>(i)]} * i) /
-                                   Blend);
-    }
-    append(wave, tail);
+    for (int i = 0; i < tailFrames; ++i) wave.push_back(scaleQ16(nextColoured(source), held));
     return wave;
 }
 
@@ -232,7 +223,7 @@ XmInstrument crash() {
 XmInstrument tom() {
     Wave wave;
     Decay sweep{UnitQ16, decayOver(600)};
-    Decay body{UnitQ16, decayOver(420)};
+    Decay body{UnitQ16, decayOver(300)};
     uint32_t phase = 0;
     for (int i = 0; i < 576; ++i) {
         const int64_t hertzQ8 = 120 * 256 + ((int64_t{70 * 256} * advance(sweep)) >> 16);
@@ -265,7 +256,7 @@ XmInstrument singleCycle(const char* name, int length, int8_t relativeNote, uint
 }
 
 XmInstrument subBass() {
-    return singleCycle("sub bass", 64, CycleOf64, 56, {1000, 140, 40},
+    return singleCycle("sub bass", 64, CycleOf64, 36, {1000, 140, 40},
                        envelope({{0, 0}, {2, 64}, {16, 48}}, 2), 1200);
 }
 
@@ -307,7 +298,7 @@ XmInstrument lead() {
 }
 
 XmInstrument flute() {
-    return singleCycle("flute", 64, CycleOf64, 40, {1000, 260, 110, 40, 16},
+    return singleCycle("flute", 64, CycleOf64, 32, {1000, 260, 110, 40, 16},
                        envelope({{0, 0}, {4, 60}, {10, 52}}, 2), 900, {32, 4, 7});
 }
 
@@ -362,7 +353,7 @@ XmInstrument shaker() {
     ColouredNoise source{{0xE6546B64u}, {0, 46000}, {0, 50000}};
     Wave wave;
     Decay level{UnitQ16, decayOver(140)};
-    for (int i = 0; i < 264; ++i) {
+    for (int i = 0; i < 244; ++i) {
         const int32_t rise = std::min(i, 40);
         wave.push_back(scaleQ16(nextColoured(source), advance(level)) * rise / 40);
     }

@@ -157,9 +157,9 @@ const std::string ChoirBreak =
 // The call: a rising minor figure, then a held C with a widening vibrato.
 const std::string LeadCall = "@lead A-4 . C-5 .  E-5 . . .  D-5 . C-5 .  D-5 . . . |"
                              "C-5 . . .  . . .:452 .:453  .:454 .:454 A-4 .  C-5 . . .";
-// First answer: it falls to the D and stays open.
+// First answer: it falls to the D, holds it and lets it drop away (2xx) before the release.
 const std::string LeadAnswerOpen = "G-4 . . .  E-5 . . .  D-5 . C-5 .  B-4 . . . |"
-                                   "D-5 . . .  . . .:452 .:453  .:454 .:454 .:454 .  off . . .";
+                                   "D-5 . . .  . . .:452 .:453  .:454 .:454 .:454 .:20C  off . . .";
 // Second answer: up to the G, then down to rest on B, leading on.
 const std::string LeadAnswerClosed = "G-4 . C-5 .  E-5 . . .  G-5 . . .  E-5 . D-5 . |"
                                      "D-5 . . .  . . C-5 .  B-4 . . .:452  .:453 .:454 .:454 off";
@@ -175,10 +175,11 @@ const std::string LeadSecondB = "@lead F-5 . . .  . . G-5 .  A-5 . . .  .:452 .:
 // Climax variant of the call: scooped into its first note with a pitch bend up (1xx).
 const std::string LeadCallLifted = "@lead E-4:v30 .:110 A-4:v40 C-5  E-5 . . .  D-5 . C-5 .  D-5 . E-5 . |"
                                    "C-5 . . .  . . .:452 .:453  .:454 .:454 A-4 .  C-5 . . .";
-// Breakdown: the flute remembers the theme in long notes.
+// Breakdown: the flute remembers the theme in long notes; its last one fades (Axy) into the build.
 const std::string FluteBreakA =
     "@flute C-5 . . .  . . . .  A-4 . . .  C-5 . . . |  E-5 . . .  . . . .  D-5 . . .  C-5 . . . |"
-    "D-5 . . .  . . . .  B-4 . . .  G-4 . . . |  A-4 . . .  . . . .  . . . .  off . . .";
+    "D-5 . . .  . . . .  B-4 . . .  G-4 . . . |  A-4 . . .  .:A01 .:A01 .:A01 .:A01  .:A02 .:A02 .:A02 .:A02 "
+    " off . . .";
 const std::string FluteBreakB =
     "@flute A-4 . C-5 .  F-5 . . .  E-5 . . .  C-5 . . . |  E-5 . . .  G-5 . . .  . . . .  E-5 . . . |"
     "D-5 . . .  . . B-4 .  D-5 . . .  G-5 . . . |  E-5 . . .  . . . .  off . . .  . . . .";

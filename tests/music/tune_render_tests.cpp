@@ -1,0 +1,79 @@
+// A full pass of the tune, rendered offline through the output stream's own block path: it never
+// clips, never falls silent for a bar, every channel sounds, and after the last order it goes on at
+// the restart position.
+#include "player/output/mix_voice.h"
+#include "player/output/offline_render.h"
+#include "player/replay/music_channel.h"
+#include "tests/music/tune_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int RowsPerBar = 16;
+constexpr int SilenceLevel = 16; // |frame| at or below this counts as silence (about -66 dBFS)
+constexpr int32_t ClipLevel = 32767;
+
+struct PassReport {
+    std::vector<int> orders; // order positions in the sequence they were played
+    int32_t loudest = 0;
+    long longestSilence = 0; // output frames
+    long barFrames = 0;
+    uint32_t soundingChannels = 0; // bit c: channel c's voice played a sample at a non-zero gain
+};
+
+constexpr int32_t ChunkFrames = 256; // far shorter than a row, so no order goes unseen
+
+// Plays from play start until the sequencer has left the last order.
+PassReport renderFullPass(Module& song) {
+    PassReport report;
+    OfflineRender render{};
+    if (!beginOfflineRender(render, &song)) return report;
+    report.barFrames = long{RowsPerBar} * song.defaultSpeed * song.samplesPerTick;
+    std::vector<int16_t> pcm(2 * ChunkFrames);
+    long silence = 0;
+    const long chunkLimit =
+        long{song.songLength} * 256 * 32 * song.samplesPerTick / ChunkFrames; // a stuck song fails
+    for (long chunk = 0; chunk < chunkLimit; ++chunk) {
+        renderOffline(render, pcm.data(), ChunkFrames);
+        if (report.orders.empty() || report.orders.back() != song.currentOrder) {
+            report.orders.push_back(song.currentOrder);
+            if (static_cast<int>(report.orders.size()) > song.songLength) break; // the pass is over
+        }
+        for (int c = 0; c < song.channelCount; ++c) {
+            const MixVoice& voice = *channels[c].voice;
+            if (voice.sample && voice.sample->length > 0 && (voice.leftVolume > 0 || voice.rightVolume > 0))
+                report.soundingChannels |= 1u << c;
+        }
+        for (int32_t i = 0; i < ChunkFrames; ++i) {
+            const int left = std::abs(int{pcm[2 * i]}), right = std::abs(int{pcm[2 * i + 1]});
+            report.loudest = std::max({report.loudest, left, right});
+            silence = (left <= SilenceLevel && right <= SilenceLevel) ? silence + 1 : 0;
+            report.longestSilence = std::max(report.longestSilence, silence);
+        }
+    }
+    endOfflineRender(render);
+    return report;
+}
+
+} // namespace
+
+TEST(TuneRender, AFullPassNeverClipsNorFallsSilentAndLoopsToTheRestartPosition) {
+    Module* song = loadEmbeddedTune();
+    ASSERT_NE(song, nullptr);
+    const PassReport report = renderFullPass(*song);
+
+    std::vector<int> expected;
+    for (int order = 0; order < song->songLength; ++order) expected.push_back(order);
+    expected.push_back(song->restartPosition);
+    EXPECT_EQ(report.orders, expected);
+    EXPECT_LT(report.loudest, ClipLevel);
+    EXPECT_GT(report.loudest, ClipLevel / 4) << "the tune should not be timid either";
+    EXPECT_LE(report.longestSilence, report.barFrames);
+    EXPECT_EQ(report.soundingChannels, (1u << song->channelCount) - 1);
+    freeModule(song);
+}
