@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "player/replay/song_duration.h"
+#include "song_fixture.h"
+
+namespace {
+
+using replay_test::TestSong;
+
+constexpr int64_t FramesAt125 = 882;
+constexpr uint8_t EffectJump = 0xB;
+constexpr uint8_t EffectE = 0xE;
+constexpr uint8_t EffectSpeed = 0xF;
+
+// rows x speed ticks of 882 frames.
+constexpr int64_t rowsAt125(int64_t rows, int64_t speed = 6) {
+    return rows * speed * FramesAt125;
+}
+
+TEST(SongDuration, EndsAtTheWrapToTheRestartPosition) {
+    TestSong once(1, {4});
+    EXPECT_EQ(songDurationFrames(once.song), rowsAt125(4));
+
+    TestSong restart(1, {4, 2, 3});
+    restart.song.restartPosition = 1;
+    EXPECT_EQ(songDurationFrames(restart.song), rowsAt125(9));
+
+    TestSong outside(1, {4, 2});
+    outside.song.restartPosition = 9;
+    EXPECT_EQ(songDurationFrames(outside.song), rowsAt125(6));
+}
+
+TEST(SongDuration, EndsAtAJumpBack) {
+    TestSong t(2, {4, 4});
+    t.cell(1, 2, 1) = {0, 0, 0, EffectJump, 0};
+    EXPECT_EQ(songDurationFrames(t.song), rowsAt125(7));
+
+    TestSong self(1, {4});
+    self.cell(0, 0, 0) = {0, 0, 0, EffectJump, 0};
+    EXPECT_EQ(songDurationFrames(self.song), rowsAt125(1));
+}
+
+TEST(SongDuration, AForwardJumpSkipsOrders) {
+    TestSong t(1, {4, 4, 4});
+    t.cell(0, 1, 0) = {0, 0, 0, EffectJump, 2};
+    EXPECT_EQ(songDurationFrames(t.song), rowsAt125(2 + 4));
+}
+
+TEST(SongDuration, PatternLoopRepeatsCount) {
+    TestSong t(1, {4});
+    t.cell(0, 1, 0) = {0, 0, 0, EffectE, 0x60};
+    t.cell(0, 2, 0) = {0, 0, 0, EffectE, 0x62};
+    EXPECT_EQ(songDurationFrames(t.song), rowsAt125(4 + 2 * 2));
+}
+
+TEST(SongDuration, TempoAndSpeedChangesCountFromTheirTick) {
+    TestSong t(1, {2});
+    t.cell(0, 1, 0) = {0, 0, 0, EffectSpeed, 3};
+    t.cell(0, 0, 0) = {0, 0, 0, EffectSpeed, 130};
+    EXPECT_EQ(songDurationFrames(t.song), (6 + 3) * int64_t{848});
+}
+
+TEST(SongDuration, CappedAtThirtyMinutes) {
+    TestSong t(1, {64});
+    t.song.defaultBpm = 1;
+    t.song.defaultSpeed = 31;
+    EXPECT_EQ(songDurationFrames(t.song), MaxSongDurationFrames);
+}
+
+TEST(SongDuration, AFollowingPlayStartBeginsAtTheTop) {
+    TestSong t(2, {4, 4});
+    t.addInstrument();
+    t.cell(0, 0, 0) = {49, 1, 0, 0, 0};
+    songDurationFrames(t.song);
+    t.start();
+    EXPECT_EQ(t.song.currentOrder, 0);
+    EXPECT_EQ(t.song.currentTick, 0);
+    EXPECT_EQ(channels[0].voice, &voices[0]);
+    EXPECT_EQ(voices[0].sample, nullptr);
+    t.ticks(1);
+    EXPECT_EQ(voices[0].sample, &t.samples[0]);
+}
+
+} // namespace
