@@ -9,13 +9,17 @@
 #include "player/loading/module_loader.h"
 #include "player/output/output_stream.h"
 
-Module* startMusic() {
+Module* loadEmbeddedMusic() {
     const EmbeddedBytes module = embeddedModule();
     const size_t servable = std::min<size_t>(module.size, INT32_MAX);
     setMemoryStreamSource(module.data, static_cast<int32_t>(servable));
     setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
                            memoryStreamTell);
-    Module* music = loadModule("", nullptr);
+    return loadModule("", nullptr);
+}
+
+Module* startMusic() {
+    Module* music = loadEmbeddedMusic();
     playModule(music);
     return music;
 }
