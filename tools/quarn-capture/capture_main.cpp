@@ -1,0 +1,186 @@
+// quarn-capture: records the intro's scene and music, frame-exact and reproducible, to PNG, WAV and MP4.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/back_buffer.h"
+#include "intro/music.h"
+#include "intro/scene.h"
+#include "player/loading/module_loader.h"
+#include "player/output/mix_voice.h"
+#include "player/output/offline_render.h"
+#include "player/output/wav_writer.h"
+#include "tools/common/progress_bar.h"
+#include "tools/quarn-capture/capture_options.h"
+#include "tools/quarn-capture/ffmpeg_encoder.h"
+#include "tools/quarn-capture/png_file.h"
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int UsageStatus = 2;
+constexpr int MaxFps = 240;
+constexpr int64_t MaxFrames = int64_t{MaxFps} * 60 * 60 * 3; // three hours at the highest rate
+
+int fail(const std::string& text) {
+    std::fprintf(stderr, "quarn-capture: %s\n", text.c_str());
+    return ExitFailure;
+}
+
+std::string frameFileName(const std::string& dir, int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(frame));
+    return dir + "/" + name;
+}
+
+bool makeDirectory(const std::string& dir, std::string& errorText) {
+    if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
+        struct stat info {};
+        if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    }
+    errorText = "cannot create the folder " + dir + ": " + std::strerror(errno);
+    return false;
+}
+
+// The soundtrack of the whole capture, rendered through the same path as the intro's device stream.
+// A tune that does not load gives silence, as in the intro.
+std::vector<int16_t> renderSoundtrack(const CaptureOptions& options) {
+    const int64_t total = audioFramesBefore(options.frames, options.fps);
+    std::vector<int16_t> pcm(static_cast<size_t>(total) * 2, 0);
+    Module* music = loadEmbeddedMusic();
+    OfflineRender render{};
+    if (music && beginOfflineRender(render, music)) {
+        for (int64_t frame = 0; frame < options.frames; ++frame) {
+            const int64_t start = audioFramesBefore(frame, options.fps);
+            const int64_t count = audioFramesBefore(frame + 1, options.fps) - start;
+            renderOffline(render, pcm.data() + start * 2, static_cast<int32_t>(count));
+        }
+        endOfflineRender(render);
+    }
+    freeModule(music);
+    return pcm;
+}
+
+bool writeWav(const std::string& path, const std::vector<int16_t>& pcm, std::string& errorText) {
+    WavWriter writer{};
+    if (!openWavWriter(writer, path.c_str())) {
+        errorText = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const int64_t frames = static_cast<int64_t>(pcm.size() / 2);
+    constexpr int64_t Chunk = 1 << 16;
+    for (int64_t done = 0; done < frames; done += Chunk) {
+        const int64_t n = frames - done < Chunk ? frames - done : Chunk;
+        writeWavFrames(writer, pcm.data() + done * 2, static_cast<int32_t>(n));
+    }
+    if (!closeWavWriter(writer)) {
+        errorText = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+int capture(const CaptureOptions& options) {
+    std::string errorText;
+    std::string ffmpegPath;
+    if (!options.mp4Path.empty()) {
+        ffmpegPath = findOnPath("ffmpeg");
+        if (ffmpegPath.empty()) return fail("--mp4 needs the ffmpeg program, and there is none on the PATH");
+    }
+    if (!options.pngDir.empty() && !makeDirectory(options.pngDir, errorText)) return fail(errorText);
+
+    // The soundtrack first: ffmpeg reads it beside the frames, and --wav is simply its file.
+    std::string wavPath = options.wavPath;
+    std::string temporaryWav;
+    if (!options.wavPath.empty() || !options.mp4Path.empty()) {
+        const std::vector<int16_t> pcm = renderSoundtrack(options);
+        if (wavPath.empty()) {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarn-capture-XXXXXX.wav";
+            const int fd = mkstemps(pattern.data(), 4);
+            if (fd < 0) return fail(std::string("cannot create a temporary file: ") + std::strerror(errno));
+            close(fd);
+            temporaryWav = wavPath = pattern;
+        }
+        if (!writeWav(wavPath, pcm, errorText)) {
+            if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
+            return fail(errorText);
+        }
+    }
+
+    Scene scene{};
+    if (!openHeadlessScene(scene, options.seed)) return fail("cannot open a back buffer");
+    FfmpegEncoder encoder{-1, -1, 0, 0};
+    bool ok = true;
+    if (!options.mp4Path.empty())
+        ok = startFfmpeg(encoder, ffmpegPath, wavPath, options.mp4Path, backBufferWidth(), backBufferHeight(),
+                         options.fps, errorText);
+
+    ProgressBar progress = startProgress(options.frames);
+    for (int64_t frame = 0; ok && frame < options.frames; ++frame) {
+        drawSceneFrame(scene);
+        if (!options.pngDir.empty())
+            ok = writePng565(frameFileName(options.pngDir, frame), backBufferPixels(), backBufferWidth(),
+                             backBufferHeight(), errorText);
+        if (ok && encoder.pid > 0 && !sendFrame(encoder, backBufferPixels()))
+            ok = false, errorText = "ffmpeg stopped reading frames";
+        showProgress(progress, frame + 1);
+    }
+    if (ok) finishProgress(progress);
+    if (encoder.pid > 0 && !finishFfmpeg(encoder) && ok)
+        ok = false, errorText = "ffmpeg failed to write " + options.mp4Path;
+    closeBackBuffer();
+    if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
+    return ok ? 0 : fail(errorText);
+}
+
+} // namespace
+
+int64_t audioFramesBefore(int64_t frame, int32_t fps) {
+    return frame * mixRate / fps;
+}
+
+int main(int argc, char** argv) {
+    CLI::App app{"Records the Quarn intro, picture and sound, frame by frame and reproducibly.",
+                 "quarn-capture"};
+    app.set_version_flag("--version", "quarn-capture " QUARN_VERSION);
+    CaptureOptions options{DefaultCaptureFrames, DefaultCaptureFps, DefaultCaptureSeed, "", "", ""};
+    double seconds = 0;
+    auto* framesOption = app.add_option("--frames", options.frames, "Number of video frames (default 600)")
+                             ->check(CLI::Range(int64_t{1}, MaxFrames));
+    auto* secondsOption = app.add_option("--seconds", seconds, "Length in seconds instead of frames")
+                              ->check(CLI::Range(0.001, 3.0 * 60 * 60));
+    framesOption->excludes(secondsOption);
+    app.add_option("--fps", options.fps, "Video frames per second (default 60)")
+        ->check(CLI::Range(1, MaxFps));
+    app.add_option("--seed", options.seed, "Seed of the scene's random numbers (default 1)");
+    app.add_option("--png", options.pngDir, "Write every frame as a numbered PNG into this folder");
+    app.add_option("--wav", options.wavPath, "Write the soundtrack as a 16-bit stereo WAV file");
+    app.add_option("--mp4", options.mp4Path, "Write an H.264/AAC video through ffmpeg");
+    try {
+        app.parse(argc, argv);
+        if (options.pngDir.empty() && options.wavPath.empty() && options.mp4Path.empty()) {
+            std::fprintf(stderr,
+                         "quarn-capture: nothing to write: give --png, --wav or --mp4 (see --help)\n");
+            return UsageStatus;
+        }
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "quarn-capture: %s (see quarn-capture --help)\n", e.what());
+        return UsageStatus;
+    }
+    if (*secondsOption) options.frames = std::max<int64_t>(1, std::llround(seconds * options.fps));
+    return capture(options);
+}

@@ -1,0 +1,130 @@
+#include "tools/quarn-capture/ffmpeg_encoder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tools/quarn-capture/png_file.h"
+
+std::string findOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return "";
+    std::string entries = path;
+    size_t start = 0;
+    while (start <= entries.size()) {
+        size_t end = entries.find(':', start);
+        if (end == std::string::npos) end = entries.size();
+        std::string dir = entries.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + program;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+// ffmpeg has no end-of-options marker: a name starting with '-' is made relative so it is not an option.
+static std::string asFileArgument(const std::string& path) {
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
+bool startFfmpeg(FfmpegEncoder& encoder, const std::string& ffmpegPath, const std::string& wavPath,
+                 const std::string& mp4Path, int width, int height, int fps, std::string& errorText) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        errorText = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string rate = std::to_string(fps);
+    // Arguments go to exec directly, never through a shell, so file names cannot turn into commands.
+    std::vector<std::string> args = {ffmpegPath,
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "rgb24",
+                                     "-s",
+                                     size,
+                                     "-r",
+                                     rate,
+                                     "-i",
+                                     "pipe:0",
+                                     "-i",
+                                     asFileArgument(wavPath),
+                                     "-c:v",
+                                     "libx264",
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     "-preset",
+                                     "medium",
+                                     "-crf",
+                                     "18",
+                                     "-c:a",
+                                     "aac",
+                                     "-b:a",
+                                     "192k",
+                                     "-shortest",
+                                     asFileArgument(mp4Path)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        errorText = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execv(ffmpegPath.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[0]);
+    // A dying ffmpeg must show up as a failed write, not kill the capture.
+    std::signal(SIGPIPE, SIG_IGN);
+    encoder = {static_cast<int>(pid), fds[1], width, height};
+    return true;
+}
+
+bool sendFrame(FfmpegEncoder& encoder, const uint16_t* pixels) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(encoder.width) * encoder.height * 3);
+    for (int y = 0; y < encoder.height; ++y)
+        expandRgb565Row(pixels + static_cast<size_t>(y) * encoder.width, encoder.width,
+                        rgb.data() + static_cast<size_t>(y) * encoder.width * 3);
+    size_t sent = 0;
+    while (sent < rgb.size()) {
+        const ssize_t n = write(encoder.videoPipe, rgb.data() + sent, rgb.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool finishFfmpeg(FfmpegEncoder& encoder) {
+    if (encoder.videoPipe >= 0) close(encoder.videoPipe);
+    encoder.videoPipe = -1;
+    int status = 0;
+    while (waitpid(encoder.pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

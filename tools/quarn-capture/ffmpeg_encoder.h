@@ -1,0 +1,21 @@
+// Encoding captured frames to H.264/AAC MP4 through the ffmpeg program.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct FfmpegEncoder {
+    int pid;
+    int videoPipe; // raw RGB24 frames go here
+    int width;
+    int height;
+};
+
+// The full path of the first executable named program on PATH, or "" when there is none.
+std::string findOnPath(const std::string& program);
+// Starts ffmpeg reading raw frames from a pipe and the soundtrack from wavPath; false with errorText set.
+bool startFfmpeg(FfmpegEncoder& encoder, const std::string& ffmpegPath, const std::string& wavPath,
+                 const std::string& mp4Path, int width, int height, int fps, std::string& errorText);
+// Sends one RGB565 frame; false when ffmpeg no longer reads.
+bool sendFrame(FfmpegEncoder& encoder, const uint16_t* pixels);
+// Closes the pipe and waits for ffmpeg; true when it exited with status 0.
+bool finishFfmpeg(FfmpegEncoder& encoder);
