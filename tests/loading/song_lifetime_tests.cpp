@@ -1,0 +1,61 @@
+// The song's release against a running output thread, and the song the intro embeds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "assets/embedded_assets.h"
+#include "player/output/output_stream.h"
+#include "tests/support/module_invariants.h"
+#include "tests/support/module_loading.h"
+#include "tests/support/xm_builder.h"
+
+namespace {
+
+using testing_support::loadModuleFromBytes;
+
+std::vector<uint8_t> loopingSong() {
+    xmb::Module m;
+    m.patterns.emplace_back();
+    xmb::setCell(m.patterns[0], m.channels, 0, 0, {49, 1, 0, 0, 0});
+    m.instruments.push_back(xmb::instrumentWith(
+        {xmb::Sample{.frames = {0, 60, 120, 60, 0, -60, -120, -60}, .loopType = 1, .loopLength = 8}}));
+    return xmb::build(m);
+}
+
+TEST(FreeModule, WaitsWhileABlockIsBeingFilled) {
+    const std::vector<uint8_t> bytes = loopingSong();
+    Module* song = loadModuleFromBytes(bytes).release();
+    ASSERT_NE(song, nullptr);
+    outputStream.fillingBlock.store(1);
+    std::atomic<bool> freed{false};
+    std::thread releaser([&] { freed.store(freeModule(song)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(freed.load()) << "released while a block fill was in progress";
+    outputStream.fillingBlock.store(0);
+    releaser.join();
+    EXPECT_TRUE(freed.load());
+}
+
+TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
+    const std::vector<uint8_t> bytes = loopingSong();
+    Module* song = loadModuleFromBytes(bytes).release();
+    ASSERT_NE(song, nullptr);
+    const bool playing = playModule(song); // false without an audio device; the release must hold either way
+    if (playing) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(freeModule(song));
+    EXPECT_EQ(outputStream.fillingBlock.load(), 0);
+}
+
+TEST(EmbeddedSong, LoadsAndKeepsThePlayerPromises) {
+    const EmbeddedBytes module = embeddedModule();
+    ASSERT_GT(module.size, 0u) << "no module is embedded";
+    const std::vector<uint8_t> bytes(module.data, module.data + module.size);
+    testing_support::ModulePtr song = loadModuleFromBytes(bytes);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(testing_support::loadedModuleViolation(*song), "");
+}
+
+} // namespace
