@@ -215,7 +215,7 @@ XmInstrument openHat() {
 XmInstrument crash() {
     constexpr int Attack = 136;
     ColouredNoise source{{0xCC9E2D51u}, {0, 26000}, {0, 56000}};
-    const Wave wave = noiseHitWithTail(source, Attack, 768, 2400, [](int) { return 0; });
+    const Wave wave = noiseHitWithTail(source, Attack, 704, 2400, [](int) { return 0; });
     return instrument("crash", makeSample({"crash", OctaveUp, 32, XmForwardLoop, Attack}, wave),
                       envelope({{0, 64}, {8, 44}, {24, 22}, {48, 8}, {72, 0}}), 0);
 }

@@ -3,6 +3,7 @@
 #include "assets/music/instruments.h"
 #include "assets/music/notation.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,27 +110,33 @@ const std::string SubBreak =
 
 // ---- Harmony -----------------------------------------------------------------------------------------
 
-std::string arpBar(const char* chord) {
-    const std::string notes[4][8] = {
-        {"A-3", "C-4", "E-4", "A-4", "C-5", "A-4", "E-4", "C-4"},
-        {"F-3", "A-3", "C-4", "F-4", "A-4", "F-4", "C-4", "A-3"},
-        {"G-3", "C-4", "E-4", "G-4", "C-5", "G-4", "E-4", "C-4"},
-        {"G-3", "B-3", "D-4", "G-4", "B-4", "G-4", "D-4", "B-3"},
-    };
-    const std::string more[2][8] = {
-        {"A-3", "D-4", "F-4", "A-4", "D-5", "A-4", "F-4", "D-4"},
-        {"G#3", "B-3", "E-4", "G#4", "B-4", "G#4", "E-4", "B-3"},
-    };
-    const std::string names = "AmF C G DmE ";
-    const size_t which = names.find(chord) / 2;
-    const std::string* row = which < 4 ? notes[which] : more[which - 4];
-    std::string text = "@pluck";
-    for (int half = 0; half < 2; ++half)
-        for (int i = 0; i < 8; ++i) text += " " + row[i];
-    return text;
+// Each chord's arpeggio figure: up two octaves' worth of chord tones and back, twice a bar.
+struct ArpFigure {
+    std::string chord;
+    std::string notes;
+};
+const ArpFigure ArpFigures[] = {
+    {"Am", "A-3 C-4 E-4 A-4 C-5 A-4 E-4 C-4"}, {"F", "F-3 A-3 C-4 F-4 A-4 F-4 C-4 A-3"},
+    {"C", "G-3 C-4 E-4 G-4 C-5 G-4 E-4 C-4"},  {"G", "G-3 B-3 D-4 G-4 B-4 G-4 D-4 B-3"},
+    {"Dm", "A-3 D-4 F-4 A-4 D-5 A-4 F-4 D-4"}, {"E", "G#3 B-3 E-4 G#4 B-4 G#4 E-4 B-3"},
+};
+
+// One bar of the chord's figure; with a volume, every note carries it (":v18").
+std::string arpBar(const std::string& chord, const std::string& volume = "") {
+    for (const ArpFigure& figure : ArpFigures) {
+        if (figure.chord != chord) continue;
+        std::string text = "@pluck";
+        std::istringstream notes(figure.notes + " " + figure.notes);
+        for (std::string note; notes >> note;) text += " " + note + (volume.empty() ? "" : ":" + volume);
+        return text;
+    }
+    throw NotationError("no arpeggio figure for chord " + chord);
 }
-const std::string ArpVerse = join({arpBar("Am"), arpBar("F "), arpBar("C "), arpBar("G ")});
-const std::string ArpSecond = join({arpBar("Dm"), arpBar("F "), arpBar("C "), arpBar("E ")});
+const std::string ArpVerse = join({arpBar("Am"), arpBar("F"), arpBar("C"), arpBar("G")});
+const std::string ArpSecond = join({arpBar("Dm"), arpBar("F"), arpBar("C"), arpBar("E")});
+// The arpeggio's first entrance grows louder bar by bar.
+const std::string ArpEntrance =
+    join({arpBar("Am", "v0C"), arpBar("F", "v14"), arpBar("C", "v1C"), arpBar("G", "v20")});
 
 // Chord shimmer: a pluck every beat with the arpeggio effect (0xy) held on every row.
 std::string shimmerBar(const char* root, const char* chord, const char* volume) {
@@ -227,7 +234,8 @@ std::vector<PatternText> patternTexts() {
                 shimmerBar("C-4", "047", "v18"), shimmerBar("G-3", "047", "v1C")}),
           PadFadeIn, BellIntro}},
         // 1 intro: the arpeggio starts and the shaker keeps time.
-        {Rows, {rest(4), rest(4), repeat(ShakerEighths, 4), rest(4), rest(4), ArpVerse, PadVerse, BellIntro}},
+        {Rows,
+         {rest(4), rest(4), repeat(ShakerEighths, 4), rest(4), rest(4), ArpEntrance, PadVerse, BellIntro}},
         // 2 intro: bass and a half-time kick.
         {Rows,
          {repeat(KickHalf, 4), rest(4), repeat(HatOffbeat, 4), BassLong, rest(4), ArpVerse, PadVerse,
