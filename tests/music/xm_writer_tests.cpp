@@ -1,8 +1,7 @@
 // The composer's XM writer: what it writes comes back through our loader as it was meant, and the
 // faults that would make a module need confining are caught before anything is written.
 #include "assets/music/xm_writer.h"
-#include "player/loading/memory_stream.h"
-#include "player/loading/module_loader.h"
+#include "tests/music/tune_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,20 +41,13 @@ XmSong smallSong() {
     return song;
 }
 
-Module* load(const std::vector<uint8_t>& bytes) {
-    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-    return loadModule("", nullptr);
-}
-
 } // namespace
 
 TEST(XmWriter, WhatItWritesLoadsBackAsMeant) {
     const XmSong song = smallSong();
     ASSERT_TRUE(validateSong(song).empty());
     const std::vector<uint8_t> bytes = writeXm(song);
-    Module* loaded = load(bytes);
+    Module* loaded = loadModuleBytes(bytes.data(), bytes.size());
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->songLength, 3);
     EXPECT_EQ(loaded->restartPosition, 1);
