@@ -1,5 +1,6 @@
 // The XM format reader. Values the file may hold beyond what the records can take are confined here, so
 // the replay and the mixer can rely on the limits stated in module_loader.h.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,7 @@ constexpr int32_t InstrumentFieldsWithSamples = 241;   // up to and with the fad
 constexpr int32_t SampleHeaderSize = 40;
 constexpr int32_t SampleHeaderTail = 23; // reserved byte and name
 constexpr uint8_t PackedCellFlag = 0x80;
+constexpr int CellFieldCount = 5; // note, instrument, volume column, effect, parameter
 
 // The open file and its length, measured once: every bound below is taken against what remains of it.
 struct XmInput {
@@ -83,10 +85,6 @@ template <typename T> T* allocateZeroed(size_t count) {
     return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
 }
 
-int32_t clampTo(int32_t value, int32_t low, int32_t high) {
-    return value < low ? low : (value > high ? high : value);
-}
-
 // Decodes one pattern's rows x fileChannels packed cells; cells outside the kept rows and channels (or all,
 // when cells is null) are read and dropped. Stops where the data ends.
 void decodePackedCells(XmInput& in, PatternCell* cells, int32_t keptRows, int32_t keptChannels, int32_t rows,
@@ -95,13 +93,13 @@ void decodePackedCells(XmInput& in, PatternCell* cells, int32_t keptRows, int32_
         for (int32_t channel = 0; channel < fileChannels; ++channel) {
             uint8_t first = 0;
             if (moduleFileRead(&first, 1, in.file) != 1) return;
-            uint8_t fields[5] = {};
+            uint8_t fields[CellFieldCount] = {};
             if (first & PackedCellFlag) {
-                for (int f = 0; f < 5; ++f)
+                for (int f = 0; f < CellFieldCount; ++f)
                     if (first & (1 << f)) fields[f] = read8(in);
             } else {
                 fields[0] = first;
-                moduleFileRead(fields + 1, 4, in.file);
+                moduleFileRead(fields + 1, CellFieldCount - 1, in.file);
             }
             if (!cells || row >= keptRows || channel >= keptChannels) continue;
             PatternCell& cell = cells[row * keptChannels + channel];
@@ -277,7 +275,7 @@ bool readXmModule(Module& song, ModuleFile* file) {
     moduleFileRead(song.orderTable, OrderTableSize, file);
     if (headerSize < MinimumHeaderSize || fileChannels < 1) return false;
     song.channelCount = static_cast<int16_t>(fileChannels < MaxChannels ? fileChannels : MaxChannels);
-    song.songLength = static_cast<int16_t>(clampTo(fileSongLength, 1, OrderTableSize));
+    song.songLength = static_cast<int16_t>(std::clamp(fileSongLength, 1, OrderTableSize));
     seekTo(in, HeaderSizeOffset + headerSize);
 
     song.orderedPatternCount = 0;
