@@ -12,8 +12,8 @@
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
+#include "tests/output/test_song.h"
 #include "tests/support/module_loading.h"
-#include "tests/support/xm_builder.h"
 
 namespace {
 
@@ -272,17 +272,7 @@ TEST_F(StreamTest, NoDeviceLeavesTheSongBoundAndSilent) {
 }
 
 TEST(StreamCycle, PlayStopFreeManyTimes) {
-    xmb::Module description;
-    description.channels = 2;
-    xmb::Pattern pattern;
-    xmb::setCell(pattern, description.channels, 0, 0, {49, 1, 0, 0, 0});
-    xmb::setCell(pattern, description.channels, 4, 1, {61, 1, 0, 0, 0});
-    description.patterns.push_back(pattern);
-    std::vector<int16_t> frames(400);
-    for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>((i % 50) * 600 - 15000);
-    description.instruments.push_back(xmb::instrumentWith(
-        {xmb::Sample{.frames = frames, .sixteenBit = true, .loopType = 1, .loopLength = 400}}));
-    const std::vector<uint8_t> bytes = xmb::build(description);
+    const std::vector<uint8_t> bytes = testSongBytes();
     for (int cycle = 0; cycle < 25; ++cycle) {
         Module* song = testing_support::loadModuleFromBytes(bytes).release();
         ASSERT_NE(song, nullptr);

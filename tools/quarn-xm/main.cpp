@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     // Checked after parsing, so that an unknown word is reported as such rather than as a missing command.
     app.require_subcommand(0, 1);
     addInfoCommand(app);
+    addRenderCommand(app);
+    addPlayCommand(app);
     try {
         app.parse(argc, argv);
         if (app.get_subcommands().empty()) {

@@ -1,0 +1,108 @@
+// Counts every allocation of the process while music is being mixed: there must be none.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "player/output/offline_render.h"
+#include "player/output/output_stream.h"
+#include "tests/output/test_song.h"
+#include "tests/support/module_loading.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* countedAllocation(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAllocation(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The C allocator too (glibc's own entry points underneath); sanitizer builds keep theirs.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* malloc(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
+#endif
+
+namespace {
+
+TEST(Allocations, NoneWhileRenderingOffline) {
+    const std::vector<uint8_t> bytes = testSongBytes();
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_NE(song, nullptr);
+    OfflineRender render{};
+    ASSERT_TRUE(beginOfflineRender(render, song.get()));
+    std::vector<int16_t> pcm(2 * 1000);
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 300; ++i) renderOffline(render, pcm.data(), 1000);
+    counting = false;
+    endOfflineRender(render);
+    EXPECT_EQ(allocations, 0);
+    // The counter itself works.
+    counting = true;
+    auto* probe = new std::vector<int>(3);
+    counting = false;
+    delete probe;
+    EXPECT_GT(allocations, 0);
+}
+
+TEST(Allocations, NoneWhileTheStreamPlays) {
+    const std::vector<uint8_t> bytes = testSongBytes();
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(playModule(song.get()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the thread and the device are under way
+    allocations = 0;
+    counting = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // about 20 blocks are refilled
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(stopModule(song.get()));
+}
+
+} // namespace
