@@ -61,7 +61,9 @@ TEST_F(QuarnXmInfo, TextNamesEveryFact) {
          {"Title:            Quarn info song\n", "Tracker:          Builder 1.0\n", "Channels:         8\n",
           "Song length:      4\n", "Restart position: 2\n", "Patterns:         2 in the file, 5 slots\n",
           "Instruments:      2\n", "Samples:          2 (5 frames)\n", "Frequency table:  amiga\n",
-          "Default speed:    5\n", "Default BPM:      140\n"})
+          "Default speed:    5\n", "Default BPM:      140\n",
+          // four orders of 64 rows at speed 5, 787 frames a tick, then the wrap to order 2
+          "Duration:         0:22.842\n"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "in:\n" << r.out;
 }
 
@@ -82,6 +84,7 @@ TEST_F(QuarnXmInfo, JsonIsOneObjectWithTheSameFacts) {
     EXPECT_EQ(info["frequencyTable"], "amiga");
     EXPECT_EQ(info["defaultSpeed"], 5);
     EXPECT_EQ(info["defaultBpm"], 140);
+    EXPECT_EQ(info["durationFrames"], 4 * 64 * 5 * 787);
 }
 
 TEST_F(QuarnXmInfo, FailuresSayOneClearLineAndExitWithTheirStatus) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "player/replay/song_duration.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
 
@@ -42,7 +43,17 @@ HeaderFacts readHeaderFacts(const std::string& path) {
             header[PatternCountOffset] | (header[PatternCountOffset + 1] << 8)};
 }
 
-nlohmann::ordered_json describe(const Module& song, const HeaderFacts& facts) {
+// "m:ss.mmm", with a note when the song was cut off at the cap.
+std::string durationText(int64_t frames) {
+    const int64_t ms = frames * 1000 / mixRate;
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld%s", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000),
+                  frames >= MaxSongDurationFrames ? " (or longer: counting stops at 30 minutes)" : "");
+    return text;
+}
+
+nlohmann::ordered_json describe(Module& song, const HeaderFacts& facts) {
     int64_t samples = 0, frames = 0;
     for (int i = 0; i < song.instrumentCount; ++i) {
         const Instrument& instrument = song.instruments[i];
@@ -63,6 +74,9 @@ nlohmann::ordered_json describe(const Module& song, const HeaderFacts& facts) {
     info["frequencyTable"] = (song.flags & LinearFrequencyFlag) ? "linear" : "amiga";
     info["defaultSpeed"] = song.defaultSpeed;
     info["defaultBpm"] = song.defaultBpm;
+    const int64_t duration = songDurationFrames(song);
+    info["durationFrames"] = duration;
+    info["durationSeconds"] = static_cast<double>(duration) / mixRate;
     return info;
 }
 
@@ -82,6 +96,7 @@ void printText(const nlohmann::ordered_json& info) {
     line("Frequency table:", info["frequencyTable"].get<std::string>());
     line("Default speed:", number("defaultSpeed"));
     line("Default BPM:", number("defaultBpm"));
+    line("Duration:", durationText(info["durationFrames"].get<int64_t>()));
 }
 } // namespace
 
