@@ -122,6 +122,8 @@ TEST_F(QuarnXmOutput, PlayShowsTheHeardPosition) {
     // 16 rows at speed 6 and 125 BPM last 1.92 s: the second order is heard after that.
     EXPECT_NE(result.out.find("order   0/2  row   0  speed  6  bpm 125"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("order   1/2"), std::string::npos) << result.out;
+    // Beside the elapsed time: the song once through, 32 rows of 6 ticks of 882 frames.
+    EXPECT_NE(result.out.find(" /   0:03.8  order"), std::string::npos) << result.out;
 }
 
 TEST_F(QuarnXmOutput, PlayWithoutADeviceFailsWithOneLine) {

@@ -11,6 +11,7 @@
 
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
+#include "player/replay/song_duration.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
 
@@ -79,17 +80,21 @@ bool stopAsked(bool& inputOpen, bool endOfInputStops) {
     return false;
 }
 
-void showPosition(const PlaybackPosition& heard, int16_t songLength, bool onTerminal) {
+void showPosition(const PlaybackPosition& heard, int16_t songLength, int64_t songFrames, bool onTerminal) {
     const double seconds = static_cast<double>(heard.framesPlayed) / mixRate;
     const int minutes = static_cast<int>(seconds) / 60;
-    std::printf("%s%3d:%04.1f  order %3d/%d  row %3d  speed %2d  bpm %3d%s", onTerminal ? "\r" : "", minutes,
-                seconds - 60.0 * minutes, heard.order, songLength, heard.row, heard.speed, heard.bpm,
+    const double songSeconds = static_cast<double>(songFrames) / mixRate;
+    const int songMinutes = static_cast<int>(songSeconds) / 60;
+    std::printf("%s%3d:%04.1f / %3d:%04.1f  order %3d/%d  row %3d  speed %2d  bpm %3d%s",
+                onTerminal ? "\r" : "", minutes, seconds - 60.0 * minutes, songMinutes,
+                songSeconds - 60.0 * songMinutes, heard.order, songLength, heard.row, heard.speed, heard.bpm,
                 onTerminal ? "\033[K" : "\n");
     std::fflush(stdout);
 }
 
 void play(const PlayOptions& options) {
     LoadedModule song = openModuleFile(options.input);
+    const int64_t songFrames = songDurationFrames(*song); // before play start, which resets what it leaves
     if (!playModule(song.get())) {
         if (outputStream.song == song.get()) throw CommandFailure("no audio output device could be opened");
         throw CommandFailure("'" + options.input + "' cannot be played (no tempo, or no channels up to 32)");
@@ -108,7 +113,8 @@ void play(const PlayOptions& options) {
             if (!heardPosition(heard)) break;
             if (limited && heard.framesPlayed >= limitFrames) break;
             // Off a terminal a line per poll would flood the output: there, one line per order.
-            if (onTerminal || heard.order != shownOrder) showPosition(heard, song->songLength, onTerminal);
+            if (onTerminal || heard.order != shownOrder)
+                showPosition(heard, song->songLength, songFrames, onTerminal);
             shownOrder = heard.order;
         }
         if (onTerminal) std::printf("\n");
