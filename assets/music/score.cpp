@@ -63,17 +63,17 @@ const std::string ClapBeat = ". . . .  C-4@snare . . .  . . . .  C-4@clap . . C-
 const std::string GhostBeat = "@snare . . . .  C-4 . . .  . . . C-4:v14  C-4 . . .";
 // E93 doubles a row into two hits, E92 into three; the last beat rolls into the next bar.
 const std::string SnareFill =
-    "@snare . . . .  C-4 . . .  . . C-4:v20 C-4:v24  C-4:E93 C-4:v2C:E93 C-4:v34:E92 C-4:v3C:E92";
-// A roll that grows from eighths to retriggered sixteenths, louder each beat (Rxy: +2 a hit).
+    "@snare . . . .  C-4 . . .  . . C-4:v20 C-4:v24  C-4:v28:E93 C-4:v2C:E93 C-4:v34:E92 C-4:v3C:E92";
+// A roll that grows from eighths through sixteenths to retriggered thirty-seconds and sextuplets
+// (Rxy: +1 a hit, then E9y), louder all the way into the climax.
 const std::string SnareRollBuild =
     "@snare C-4:v10 . C-4:v12 .  C-4:v14 . C-4:v16 .  C-4:v18 . C-4:v1A .  C-4:v1C . C-4:v1E . |"
-    "C-4:v20 . C-4:v22 .  C-4:v24 . C-4:v26 .  C-4:v28 C-4:v28 C-4:v2A C-4:v2A  C-4:v2C C-4:v2C C-4:v2E "
-    "C-4:v2E |"
-    "C-4:v20:RA3 .:R00 .:R00 .:R00  .:R00 .:R00 .:R00 .:R00  C-4:v28:RA2 .:R00 .:R00 .:R00  .:R00 .:R00 "
-    ".:R00 .:R00 |"
-    "C-4:v30:E92 C-4:E92 C-4:E92 C-4:E92  C-4:v38:E92 C-4:E92 C-4:E92 C-4:E92  C-4:v3C:E93 C-4:E93 C-4:E93 "
-    "C-4:E93  "
-    "C-4:v40 . . .";
+    "C-4:v20 . C-4:v21 .  C-4:v22 . C-4:v23 .  C-4:v24 C-4:v24 C-4:v25 C-4:v25  C-4:v26 C-4:v26 C-4:v27 "
+    "C-4:v27 |"
+    "C-4:v28:R93 .:R00 .:R00 .:R00  .:R00 .:R00 .:R00 .:R00  "
+    "C-4:v2C:E93 C-4:v2D:E93 C-4:v2E:E93 C-4:v2F:E93  C-4:v30:E93 C-4:v31:E93 C-4:v32:E93 C-4:v33:E93 |"
+    "C-4:v34:E92 C-4:v35:E92 C-4:v36:E92 C-4:v37:E92  C-4:v38:E92 C-4:v39:E92 C-4:v3A:E92 C-4:v3B:E92  "
+    "C-4:v3C:E92 C-4:v3D:E92 C-4:v3E:E92 C-4:v3F:E92  C-4:v40 . . .";
 
 const std::string HatOffbeat = "@hat . . C-4 .  . . C-4 .  . . C-4 .  . . C-4 .";
 const std::string HatGroove =
@@ -180,7 +180,7 @@ const std::string LeadSecondB = "@lead F-5 . . .  . . G-5 .  A-5 . . .  .:452 .:
                                 "E-5 . . .  G-5 . . .  E-5 . . .  D-5 . C-5 . |"
                                 "B-4 . . .  . . .:452 .:453  G#4:304 .:304 .:304 .:304  .:454 .:454 off .";
 // Climax variant of the call: scooped into its first note with a pitch bend up (1xx).
-const std::string LeadCallLifted = "@lead E-4:v30 .:110 A-4:v40 C-5  E-5 . . .  D-5 . C-5 .  D-5 . E-5 . |"
+const std::string LeadCallLifted = "@lead E-4:v20 .:110 A-4 C-5  E-5 . . .  D-5 . C-5 .  D-5 . E-5 . |"
                                    "C-5 . . .  . . .:452 .:453  .:454 .:454 A-4 .  C-5 . . .";
 // Breakdown: the flute remembers the theme in long notes; its last one fades (Axy) into the build.
 const std::string FluteBreakA =
@@ -192,7 +192,7 @@ const std::string FluteBreakB =
     "D-5 . . .  . . B-4 .  D-5 . . .  G-5 . . . |  E-5 . . .  . . . .  off . . .  . . . .";
 // Closing phrase that hands back to the groove.
 const std::string LeadTurnaround =
-    "@lead . . . .  . . . .  . . . .  . . . . |  . . . .  . . . .  E-5:v30 . D-5 .  C-5 . . . |"
+    "@lead . . . .  . . . .  . . . .  . . . . |  . . . .  . . . .  E-5 . D-5 .  C-5 . . . |"
     "E-5 . . .  . . D-5 .  C-5 . . .  G-4 . . . |"
     "A-4 . . .  . . .:452 .:453  .:454 .:454 .:454 .:454  off . . .";
 
