@@ -213,7 +213,7 @@ XmInstrument openHat() {
 }
 
 XmInstrument crash() {
-    constexpr int Attack = 117;
+    constexpr int Attack = 127;
     ColouredNoise source{{0xCC9E2D51u}, {0, 26000}, {0, 56000}};
     const Wave wave = noiseHitWithTail(source, Attack, 704, 2400, [](int) { return 0; });
     return instrument("crash", makeSample({"crash", OctaveUp, 32, XmForwardLoop, Attack}, wave),

@@ -213,9 +213,9 @@ std::string stabBar(const char* root) {
     return ". . " + note + " .  . . . .  . . " + note + " .  . . . " + note;
 }
 const std::string StabsVerse = join({stabBar("A-3"), stabBar("F-3"), stabBar("C-4"), stabBar("G-3")});
-// The riser climbs two octaves (1xx) while it swells (volume-column slide up).
-const std::string RiserBar = "C-3@riser:v04 .:u1:105 .:u1:105 .:u1:105  .:u1:105 .:u1:105 .:u1:105 .:u1:105  "
-                             ".:u1:105 .:u1:105 .:u1:105 .:u1:105  .:105 .:105 .:105 off";
+// The riser climbs two octaves (1xx) while it swells (volume-column slide up) to about 40.
+const std::string RiserBar = "C-3@riser:v04 .:u1:105 .:u1:105 .:u1:105  .:u1:105 .:u1:105 .:u1:105 .:105  "
+                             ".:105 .:105 .:105 .:105  .:105 .:105 .:105 off";
 
 // ---- Patterns ----------------------------------------------------------------------------------------
 
