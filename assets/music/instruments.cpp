@@ -2,6 +2,7 @@
 
 #include "assets/music/synth.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
