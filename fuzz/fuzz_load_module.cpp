@@ -1,18 +1,36 @@
 // Feeds arbitrary bytes through the memory stream to the loader, checks the loaded song's promises and
-// frees it. Work on a loaded song (playing it, say) belongs in exerciseSong.
+// plays its first seconds offline and frees it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_loader.h"
+#include "player/output/offline_render.h"
 #include "tests/support/module_invariants.h"
 
 namespace {
+constexpr int32_t PlayedFrames = 2 * 44100; // a few seconds reach the first rows' effects and loops
+constexpr int32_t ChunkFrames = 4096;
+
+// The song's first seconds through the replay and the mixer, as the device would get them.
+void playSong(Module& song) {
+    OfflineRender render{};
+    if (!beginOfflineRender(render, &song)) return;
+    std::vector<int16_t> pcm(2 * static_cast<size_t>(ChunkFrames));
+    for (int32_t done = 0; done < PlayedFrames; done += ChunkFrames)
+        renderOffline(render, pcm.data(), ChunkFrames);
+    endOfflineRender(render);
+}
+
 void exerciseSong(Module& song) {
     const std::string violation = testing_support::loadedModuleViolation(song);
-    if (violation.empty()) return;
+    if (violation.empty()) {
+        playSong(song);
+        return;
+    }
     std::fprintf(stderr, "loaded song breaks a promise: %s\n", violation.c_str());
     std::abort();
 }
