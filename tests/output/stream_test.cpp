@@ -207,13 +207,14 @@ TEST_F(StreamTest, NoSongLeavesAPlayingStreamPlaying) {
     EXPECT_TRUE(waitFor([before] { return ticksTotal > before; }));
 }
 
-TEST_F(StreamTest, PlayAgainRestartsFromTheBeginning) {
+TEST_F(StreamTest, PlayAgainStartsAFreshRing) {
+    tickLengths = {BlockFrames};
     ASSERT_TRUE(playModule(&song));
     ticksOnCaller = 0;
-    song.currentOrder = 3;
     ASSERT_TRUE(playModule(&song));
-    EXPECT_GT(ticksOnCaller, 0);
+    EXPECT_EQ(ticksOnCaller, 100) << "the whole ring filled again from the start";
     EXPECT_EQ(outputStream.song, &song);
+    EXPECT_NE(outputStream.outputThread, nullptr);
 }
 
 TEST_F(StreamTest, SongsThatCannotPlayAreRefused) {
