@@ -12,6 +12,7 @@
 #include "player/output/mix_voice.h"
 #include "player/replay/sequencer.h"
 #include "player/replay/song_duration.h"
+#include "tests/replay/song_fixture.h"
 
 namespace {
 
@@ -26,24 +27,13 @@ constexpr uint32_t StressSampleFrames = 4096;
 constexpr uint8_t StressEffects[][2] = {{0x4, 0x6C}, {0x7, 0x48}, {0x0, 0x37}, {0xA, 0x21},
                                         {0x3, 0x10}, {27, 0x23},  {0x1, 0x02}, {0x6, 0x11}};
 
-struct StressSong {
-    std::vector<int16_t> frames;
-    std::vector<std::vector<PatternCell>> cells;
-    std::vector<Pattern> patterns;
-    Sample sample{};
-    Instrument instrument{};
-    Module song{};
-
-    StressSong()
-        : frames(StressSampleFrames + SampleGuardFrames), cells(StressPatterns), patterns(StressPatterns) {
-        for (uint32_t i = 0; i < StressSampleFrames; ++i) {
+// The stress song: 32 channels of four 64-row patterns, one instrument with envelopes and auto-vibrato.
+struct StressSong : replay_test::TestSong {
+    StressSong() : replay_test::TestSong(StressChannels, std::vector<int32_t>(StressPatterns, StressRows)) {
+        std::vector<int16_t> frames(StressSampleFrames);
+        for (uint32_t i = 0; i < StressSampleFrames; ++i)
             frames[i] = static_cast<int16_t>((i * 37) % 2048 * 16 - 16384);
-        }
-        frames[StressSampleFrames] = frames[0];
-        sample = {frames.data(), StressSampleFrames, 0, StressSampleFrames, 48, 0, 128, 16, LoopForward, 0};
-        instrument.sampleCount = 1;
-        for (Sample*& slot : instrument.samples) slot = &emptySample;
-        instrument.samples[0] = &sample;
+        Instrument& instrument = addInstrument(frames, 48);
         instrument.volumeEnvelopePoints[0] = {0, 64};
         instrument.volumeEnvelopePoints[1] = {20, 40};
         instrument.volumeEnvelopePoints[2] = {60, 20};
@@ -57,33 +47,18 @@ struct StressSong {
         instrument.vibratoRate = 12;
         instrument.vibratoSweep = 10;
         for (int32_t p = 0; p < StressPatterns; ++p) {
-            cells[p].resize(static_cast<size_t>(StressRows) * StressChannels);
             for (int32_t row = 0; row < StressRows; ++row) {
                 for (int32_t c = 0; c < StressChannels; ++c) {
-                    PatternCell& cell = cells[p][static_cast<size_t>(row) * StressChannels + c];
-                    cell.effect = StressEffects[c % 8][0];
-                    cell.effectParam = StressEffects[c % 8][1];
+                    PatternCell& stressCell = cell(p, row, c);
+                    stressCell.effect = StressEffects[c % 8][0];
+                    stressCell.effectParam = StressEffects[c % 8][1];
                     if ((row + c) % 4 == 0) {
-                        cell.note = static_cast<uint8_t>(25 + (row * 7 + c * 3) % 48);
-                        cell.instrument = 1;
+                        stressCell.note = static_cast<uint8_t>(25 + (row * 7 + c * 3) % 48);
+                        stressCell.instrument = 1;
                     }
                 }
             }
-            patterns[p] = {StressRows, cells[p].data()};
-            song.orderTable[p] = static_cast<uint8_t>(p);
         }
-        song.patterns = patterns.data();
-        song.instruments = &instrument;
-        song.songLength = StressPatterns;
-        song.channelCount = StressChannels;
-        song.orderedPatternCount = StressPatterns;
-        song.patternSlotCount = StressPatterns;
-        song.instrumentCount = 1;
-        song.flags = LinearFrequencyFlag;
-        song.defaultSpeed = 6;
-        song.defaultBpm = 125;
-        song.initialGlobalVolume = 64;
-        song.tickHandler = advanceTick;
     }
 };
 
