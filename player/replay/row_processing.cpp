@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
 #include "player/replay/oscillators.h"
