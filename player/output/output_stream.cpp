@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <new>
 
 #include "player/loading/module_file.h"
 #include "player/output/block_render.h"
@@ -33,13 +32,23 @@ int32_t unpackField(uint64_t packed, int shift) {
     return static_cast<int16_t>(static_cast<uint16_t>(packed >> shift));
 }
 
-// Asks for real-time scheduling; where the system refuses, the thread carries on at normal priority.
+// Asks for real-time scheduling, half way up the range: above every normal thread, below the system's own
+// real-time work. Where the system refuses, the thread carries on at normal priority.
 void raisePriority(std::thread& thread) {
-    sched_param parameters{};
-    parameters.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    if (pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &parameters) == 0) return;
-    parameters.sched_priority = sched_get_priority_max(SCHED_RR);
-    (void)pthread_setschedparam(thread.native_handle(), SCHED_RR, &parameters);
+    for (int policy : {SCHED_FIFO, SCHED_RR}) {
+        sched_param parameters{};
+        parameters.sched_priority = (sched_get_priority_min(policy) + sched_get_priority_max(policy)) / 2;
+        if (pthread_setschedparam(thread.native_handle(), policy, &parameters) == 0) return;
+    }
+}
+
+// The output thread, or null when the system cannot start one (no exception leaves the player).
+std::thread* startOutputThread() {
+    try {
+        return new std::thread(outputThreadLoop);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void releaseBuffers() {
@@ -89,7 +98,7 @@ bool playModule(Module* song) {
     waveDevicePlayLoop(outputStream.device, outputStream.pcmBuffer, outputStream.bufferFrames);
     outputStream.stopRequested = 0;
     outputStream.threadFinished = 0;
-    outputStream.outputThread = new (std::nothrow) std::thread(outputThreadLoop);
+    outputStream.outputThread = startOutputThread();
     if (!outputStream.outputThread) {
         outputStream.threadFinished = 1;
         stopModule(song);
