@@ -18,7 +18,10 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_SANITIZE=address -DQUARN_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# SDL's software renderer keeps Mesa, whose leaks cannot be traced once it is unloaded, out of the process.
+SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan-suppressions.txt" \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200
 
 step "ThreadSanitizer build and threaded tests"
