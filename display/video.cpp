@@ -5,6 +5,7 @@
 
 #include "display/back_buffer.h"
 #include "display/display_state.h"
+#include "display/driver_allocations.h"
 #include "display/sprites.h"
 #include "display/termination.h"
 
@@ -62,12 +63,31 @@ void showOnScreen() {
     waitOutRefresh(start, SDL_GetPerformanceCounter());
 }
 
+// Window, renderer (vsync where the driver has it) and the streaming texture the back buffer goes to.
+bool createWindow(int32_t width, int32_t height, const char* title) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    const DriverAllocations driver;
+    displayState.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                           height, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (displayState.window == nullptr) return false;
+    displayState.renderer = SDL_CreateRenderer(displayState.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (displayState.renderer == nullptr)
+        displayState.renderer = SDL_CreateRenderer(displayState.window, -1, 0);
+    if (displayState.renderer == nullptr ||
+        SDL_RenderSetLogicalSize(displayState.renderer, width, height) != 0)
+        return false;
+    displayState.texture = SDL_CreateTexture(displayState.renderer, SDL_PIXELFORMAT_RGB565,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height);
+    return displayState.texture != nullptr;
+}
+
 } // namespace
 
 bool initVideo() {
     if (displayState.videoUp) return true;
     // SDL would turn SIGINT into a close request, which the intro ignores; ours ends the run instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const DriverAllocations driver;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     installTerminationHandlers();
     displayState.videoUp = true;
@@ -76,24 +96,8 @@ bool initVideo() {
 
 bool openFullScreen(int32_t width, int32_t height, int32_t depth, const char* title) {
     if (!displayState.videoUp || displayState.fullScreenOpen || depth != ScreenDepth) return false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    displayState.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                           height, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (displayState.window == nullptr) return false;
-    displayState.renderer = SDL_CreateRenderer(displayState.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (displayState.renderer == nullptr)
-        displayState.renderer = SDL_CreateRenderer(displayState.window, -1, 0);
-    if (displayState.renderer == nullptr ||
-        SDL_RenderSetLogicalSize(displayState.renderer, width, height) != 0 ||
-        !openBackBuffer(width, height)) {
+    if (!createWindow(width, height, title) || !openBackBuffer(width, height)) {
         destroyWindow();
-        return false;
-    }
-    displayState.texture = SDL_CreateTexture(displayState.renderer, SDL_PIXELFORMAT_RGB565,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (displayState.texture == nullptr) {
-        destroyWindow();
-        closeBackBuffer();
         return false;
     }
     SDL_ShowCursor(SDL_DISABLE);
@@ -101,7 +105,8 @@ bool openFullScreen(int32_t width, int32_t height, int32_t depth, const char* ti
     displayState.refreshPeriodTicks = refreshPeriodOf(displayState.window);
     displayState.lastPresentEnd = 0;
     applicationActive = true;
-    showOnScreen(); // the front buffer is black as well
+    const DriverAllocations firstPresent; // some drivers set up for good at the first present
+    showOnScreen();                       // the front buffer is black as well
     return true;
 }
 

@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 constexpr auto ExitTimeout = std::chrono::seconds(30);
+// Late enough for several characters to have scrolled in, even in a slow sanitizer build.
+constexpr auto FirstPoke = std::chrono::seconds(3);
 
 std::string buildDir() {
     const char* dir = std::getenv("QUARN_BUILD_DIR");
@@ -61,7 +63,7 @@ pid_t spawn(const std::vector<std::string>& argv, const Environment& environment
 // The exit status of pid, or -1 when it is still running after timeout (it is then killed).
 int waitForExit(pid_t pid, std::chrono::milliseconds timeout, void (*poke)() = nullptr) {
     const auto deadline = Clock::now() + timeout;
-    auto nextPoke = Clock::now() + std::chrono::seconds(2);
+    auto nextPoke = Clock::now() + FirstPoke;
     while (Clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
@@ -151,7 +153,7 @@ TEST(EndToEnd, TerminationSignalEndsThroughTheNormalShutdown) {
                                {"SDL_AUDIODRIVER", "dummy"},
                                {"QUARN_DUMP_LAST_FRAME", dump}},
                               "/dev/null");
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(FirstPoke);
     kill(intro, SIGTERM);
     EXPECT_EQ(waitForExit(intro, ExitTimeout), 0);
     expectWholeScene(dump); // written at shutdown, so the normal shutdown ran
