@@ -33,6 +33,6 @@ void showProgress(ProgressBar& bar, int64_t done) {
 
 void finishProgress(ProgressBar& bar) {
     if (!bar.enabled) return;
-    draw(bar.total, bar.total, 1000);
+    if (bar.lastPermille != 1000) draw(bar.total, bar.total, 1000);
     std::fputc('\n', stderr);
 }

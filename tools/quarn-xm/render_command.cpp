@@ -5,13 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
 #include "player/output/wav_writer.h"
 #include "player/replay/song_duration.h"
+#include "tools/common/progress_bar.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
 
@@ -19,21 +19,6 @@ namespace {
 
 constexpr double MaxRenderSeconds = 6.0 * 3600.0; // well inside the 4 GiB a WAV file can hold
 constexpr int32_t ChunkFrames = 4096;
-
-// "rendering 42%" on stderr, rewritten in place, only when stderr is a terminal.
-struct Progress {
-    int64_t total;
-    int shown = -1;
-    bool enabled = isatty(STDERR_FILENO) == 1;
-    void show(int64_t done) {
-        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (!enabled || percent == shown) return;
-        shown = percent;
-        std::fprintf(stderr, "\rrendering %3d%%", percent);
-        if (percent == 100) std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
-};
 
 struct RenderOptions {
     std::string input;
@@ -61,14 +46,15 @@ void render(const RenderOptions& options) {
         throw CommandFailure("cannot create '" + options.output + "'");
     }
     std::vector<int16_t> pcm(2 * static_cast<size_t>(ChunkFrames));
-    Progress progress{total};
+    ProgressBar progress = startProgress(total);
     bool written = true;
     for (int64_t done = 0; done < total && written; done += ChunkFrames) {
         const auto frames = static_cast<int32_t>(std::min<int64_t>(ChunkFrames, total - done));
         renderOffline(renderer, pcm.data(), frames);
         written = writeWavFrames(writer, pcm.data(), frames);
-        progress.show(done + frames);
+        showProgress(progress, done + frames);
     }
+    if (written) finishProgress(progress);
     endOfflineRender(renderer);
     const bool closed = closeWavWriter(writer);
     if (!written || !closed) {
