@@ -19,6 +19,7 @@ struct DisplayState {
     SDL_Window* window;
     SDL_Renderer* renderer;
     SDL_Texture* texture;
+    bool textureLost;            // the renderer's device was reset
     uint64_t refreshPeriodTicks; // in SDL performance-counter units
     uint64_t lastPresentEnd;
     PresentHook presentHook;

@@ -23,6 +23,6 @@ struct DriverAllocations {
 };
 #else
 struct DriverAllocations {
-    DriverAllocations() {}  // user-provided, so that a scope holding one is not warned about
+    DriverAllocations() {} // user-provided, so that a scope holding one is not warned about
 };
 #endif

@@ -13,6 +13,7 @@ void handlePendingEvents() {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: recordKeyEvent(event.key); break;
+        case SDL_RENDER_DEVICE_RESET: displayState.textureLost = true; break;
         default: break; // the request to close the window is ignored: only Escape ends the intro
         }
     }

@@ -26,6 +26,7 @@ void destroyWindow() {
     displayState.renderer = nullptr;
     displayState.window = nullptr;
     displayState.fullScreenOpen = false;
+    displayState.textureLost = false;
 }
 
 uint64_t refreshPeriodOf(SDL_Window* window) {
@@ -51,8 +52,19 @@ void waitOutRefresh(uint64_t presentStart, uint64_t presentEnd) {
     displayState.lastPresentEnd = SDL_GetPerformanceCounter();
 }
 
+SDL_Texture* createScreenTexture(int32_t width, int32_t height) {
+    return SDL_CreateTexture(displayState.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                             width, height);
+}
+
 void showOnScreen() {
     SDL_Renderer* renderer = displayState.renderer;
+    if (displayState.textureLost) {
+        // The device was reset: the texture is made again; the pictures live in memory and need nothing.
+        SDL_DestroyTexture(displayState.texture);
+        displayState.texture = createScreenTexture(displayState.width, displayState.height);
+        displayState.textureLost = false;
+    }
     SDL_UpdateTexture(displayState.texture, nullptr, displayState.backBuffer.data(),
                       displayState.width * BytesPerPixel);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
@@ -76,8 +88,7 @@ bool createWindow(int32_t width, int32_t height, const char* title) {
     if (displayState.renderer == nullptr ||
         SDL_RenderSetLogicalSize(displayState.renderer, width, height) != 0)
         return false;
-    displayState.texture = SDL_CreateTexture(displayState.renderer, SDL_PIXELFORMAT_RGB565,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
+    displayState.texture = createScreenTexture(width, height);
     return displayState.texture != nullptr;
 }
 
