@@ -35,11 +35,22 @@ float floatFromBits(uint32_t bits) {
 
 const float OneOver255 = floatFromBits(OneOver255Bits);
 
-// Rounds to float. GCC 12 drops a float rounding whose result is widened again inside a vector expression;
-// going through a volatile keeps the rounding (used once per run, never in a frame loop).
-float roundedToFloat(double value) {
-    volatile float rounded = static_cast<float>(value);
-    return rounded;
+// The float factors of a run, worked out in float arithmetic. Any int32 below 2^24 is exact as a float and
+// (1/256) is a power of two, so one float multiplication by OneOver255 rounds the exact product once: the
+// same float that rounding the product taken in double gives. Never go through a double here: GCC 12 at
+// -O2 pairs the left and right sides into a vector, then folds the vector's double->float->double
+// conversion pair away as if it were no change, and the rounding is lost.
+float gainFactor(int32_t gain) {
+    return static_cast<float>(gain) * OneOver255;
+}
+
+float appliedGainFactor(int32_t applied) {
+    return static_cast<float>(applied) * (1.0f / 256.0f) * OneOver255;
+}
+
+// Stored as float and only ever added to float levels, so the rounding of this double product stays.
+float rampStepOf(int32_t diff) {
+    return diff != 0 ? static_cast<float>(diff * static_cast<double>(OneOver255) * inverseRampFrames) : 0.0f;
 }
 
 typedef double Double2 __attribute__((vector_size(16)));
@@ -284,12 +295,8 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
                 voice.leftVolume - static_cast<int32_t>(static_cast<uint32_t>(voice.currentLeft) >> 8);
             const int32_t diffRight =
                 voice.rightVolume - static_cast<int32_t>(static_cast<uint32_t>(voice.currentRight) >> 8);
-            stepLeft = diffLeft != 0
-                           ? roundedToFloat(diffLeft * static_cast<double>(OneOver255) * inverseRampFrames)
-                           : 0.0f;
-            stepRight = diffRight != 0
-                            ? roundedToFloat(diffRight * static_cast<double>(OneOver255) * inverseRampFrames)
-                            : 0.0f;
+            stepLeft = rampStepOf(diffLeft);
+            stepRight = rampStepOf(diffRight);
             rampN = diffLeft != 0 || diffRight != 0 ? rampFrames : 0;
             voice.rampStepLeft = stepLeft;
             voice.rampStepRight = stepRight;
@@ -304,8 +311,7 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
                 const uint64_t travel = static_cast<uint64_t>(n) * step;
                 p = backward ? p - travel : p + travel;
             } else {
-                const Double2 gains = {roundedToFloat(voice.leftVolume * static_cast<double>(OneOver255)),
-                                       roundedToFloat(voice.rightVolume * static_cast<double>(OneOver255))};
+                const Double2 gains = {gainFactor(voice.leftVolume), gainFactor(voice.rightVolume)};
                 if (backward) {
                     renderConstant<true>(cursor, n, sample.data, p, step, gains);
                 } else {
@@ -313,9 +319,8 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
                 }
             }
         } else {
-            const Float2 level = {
-                roundedToFloat(voice.currentLeft * (1.0 / 256.0) * static_cast<double>(OneOver255)),
-                roundedToFloat(voice.currentRight * (1.0 / 256.0) * static_cast<double>(OneOver255))};
+            const Float2 level = {appliedGainFactor(voice.currentLeft),
+                                  appliedGainFactor(voice.currentRight)};
             const Float2 levelStep = {stepLeft, stepRight};
             const Float2 reached = backward
                                        ? renderRamp<true>(cursor, n, sample.data, p, step, level, levelStep)

@@ -115,6 +115,34 @@ TEST_F(MixerTest, NoteStartRampsInEqualStepsThenHoldsTheTargetExactly) {
     EXPECT_EQ(voices[0].rampStepLeft, 0.0f);
 }
 
+// A gain factor is g x (1/255) rounded to float before it scales a frame: at 255 it is exactly 1, where the
+// unrounded double product (1.0000000591) would move a loud frame off its value. Expected values are the
+// float roundings worked out by hand; both sides at once, as the two are computed side by side.
+TEST_F(MixerTest, GainFactorsAreRoundedToFloatBeforeTheyScale) {
+    constexpr int16_t Loud = 30000;
+    const struct Case {
+        const char* name;
+        int32_t target;
+        int32_t applied; // currentLeft and currentRight; a ramp starts when it differs from target x 256
+        float firstFrame;
+    } cases[] = {
+        {"constant gain 255", 255, 255 * 256, 30000.0f},
+        {"constant gain 3", 3, 3 * 256, 352.94122314453125f},
+        {"ramp from an applied gain of 255", 0, 255 * 256, 30000.0f},
+        {"ramp from an applied gain of 3", 200, 3 * 256, 352.94122314453125f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetVoices();
+        auto s = TestSample::once(constantFrames(64, Loud));
+        MixVoice& v = steady(0, s.sample, c.target, c.target);
+        v.currentLeft = v.currentRight = c.applied;
+        const auto out = mix(1);
+        EXPECT_EQ(out[0], c.firstFrame);
+        EXPECT_EQ(out[1], c.firstFrame);
+    }
+}
+
 TEST_F(MixerTest, NoteOnBusySlotFadesTheOldOneOutWhileTheCopyFadesIn) {
     auto old = TestSample::once(constantFrames(1000, 512));
     auto fresh = TestSample::once(constantFrames(1000, 256));
