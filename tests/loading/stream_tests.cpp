@@ -13,26 +13,38 @@
 
 namespace {
 
-// Callbacks that record which were called, over a fake handle.
+// Callbacks that record which were called and with what, over a fake handle.
 struct CallLog {
     int opens = 0, closes = 0, reads = 0, seeks = 0, tells = 0;
     ModuleHandle openResult = 7;
+    std::string openedName;
+    std::vector<ModuleHandle> handles; // the handle each call after the open received
+    void* readBuffer = nullptr;
+    int32_t seekOffset = 0, seekMode = -1;
 };
 CallLog calls;
 
-ModuleHandle loggedOpen(const char*) {
+ModuleHandle loggedOpen(const char* name) {
+    calls.openedName = name;
     return ++calls.opens, calls.openResult;
 }
-int32_t loggedClose(ModuleHandle) {
+int32_t loggedClose(ModuleHandle handle) {
+    calls.handles.push_back(handle);
     return ++calls.closes, 0;
 }
-int32_t loggedRead(void*, int32_t count, ModuleHandle) {
+int32_t loggedRead(void* buffer, int32_t count, ModuleHandle handle) {
+    calls.handles.push_back(handle);
+    calls.readBuffer = buffer;
     return ++calls.reads, count;
 }
-int32_t loggedSeek(ModuleHandle, int32_t, int32_t) {
+int32_t loggedSeek(ModuleHandle handle, int32_t offset, int32_t mode) {
+    calls.handles.push_back(handle);
+    calls.seekOffset = offset;
+    calls.seekMode = mode;
     return ++calls.seeks, 5;
 }
-int32_t loggedTell(ModuleHandle) {
+int32_t loggedTell(ModuleHandle handle) {
+    calls.handles.push_back(handle);
     return ++calls.tells, 11;
 }
 
@@ -50,12 +62,17 @@ TEST_F(ModuleFileTest, WrappersPassTheHandleOnAndReturnTheCallbacksResults) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->handle, 7);
     char buffer[4];
+    EXPECT_EQ(calls.openedName, "song.xm");
     EXPECT_EQ(moduleFileRead(buffer, 3, file), 3);
-    EXPECT_EQ(moduleFileSeek(file, 1, SeekFromCurrent), 5);
+    EXPECT_EQ(calls.readBuffer, buffer);
+    EXPECT_EQ(moduleFileSeek(file, -9, SeekFromCurrent), 5);
+    EXPECT_EQ(calls.seekOffset, -9);
+    EXPECT_EQ(calls.seekMode, SeekFromCurrent);
     EXPECT_EQ(moduleFileTell(file), 11);
     moduleFileClose(file);
     EXPECT_EQ(calls.opens, 1);
     EXPECT_EQ(calls.closes, 1);
+    EXPECT_EQ(calls.handles, (std::vector<ModuleHandle>{7, 7, 7, 7})) << "read, seek, tell and close";
 }
 
 TEST_F(ModuleFileTest, FailedOpenKeepsNothingAndNullFilesCallNothing) {
@@ -142,6 +159,19 @@ TEST_P(StreamContractTest, ShortReadStopsAtTheEndAndLeavesTheRestOfTheBufferAlon
     EXPECT_EQ(tell(), 40);
     EXPECT_EQ(read(buffer, 8), 0);
     EXPECT_EQ(buffer[0], 38);
+}
+
+TEST_P(StreamContractTest, ZeroAndNegativeCountsReadNothing) {
+    uint8_t buffer[8];
+    for (const int32_t count : {0, -1, -40, INT32_MIN}) {
+        for (const int32_t from : {0, 39, 40}) {
+            seek(from, SeekFromStart);
+            std::memset(buffer, 0xEE, sizeof buffer);
+            EXPECT_EQ(read(buffer, count), 0) << "count " << count << " from " << from;
+            EXPECT_EQ(tell(), from) << "count " << count;
+            EXPECT_EQ(buffer[0], 0xEE) << "count " << count;
+        }
+    }
 }
 
 TEST_P(StreamContractTest, SeeksMoveClampAndIgnoreUnknownModes) {
