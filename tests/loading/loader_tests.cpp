@@ -103,15 +103,18 @@ TEST(FreeModule, NullIsRefused) {
 }
 
 TEST(LoadModule, HeaderSizeMovesTheFirstPattern) {
-    xmb::Module m;
-    m.headerSize = 300;
-    m.patterns.emplace_back();
-    m.patterns[0].rows = 2;
-    xmb::setCell(m.patterns[0], m.channels, 1, 3, {12, 0, 0, 0, 0});
-    ModulePtr song = loadModuleFromBytes(xmb::build(m));
-    ASSERT_TRUE(song);
-    EXPECT_EQ(song->patterns[0].rowCount, 2);
-    EXPECT_EQ(song->patterns[0].cells[1 * 4 + 3].note, 12);
+    // Shorter than the usual 276, the header ends inside the order table and the pattern follows there.
+    for (const uint32_t headerSize : {276u, 300u, 100u}) {
+        xmb::Module m;
+        m.headerSize = headerSize;
+        m.patterns.emplace_back();
+        m.patterns[0].rows = 2;
+        xmb::setCell(m.patterns[0], m.channels, 1, 3, {12, 0, 0, 0, 0});
+        ModulePtr song = loadModuleFromBytes(xmb::build(m));
+        ASSERT_TRUE(song) << headerSize;
+        EXPECT_EQ(song->patterns[0].rowCount, 2) << headerSize;
+        EXPECT_EQ(song->patterns[0].cells[1 * 4 + 3].note, 12) << headerSize;
+    }
 }
 
 TEST(LoadModule, PackedCellFormsAndValueMapping) {

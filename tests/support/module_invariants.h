@@ -40,6 +40,11 @@ inline std::string loadedModuleViolation(const Module& song) {
             if (!s) return slot + ": null";
             if (j >= in.sampleCount && s != &emptySample) return slot + ": not emptySample";
             if (uint64_t{s->loopStart} + s->loopLength > s->length) return slot + ": loop past the end";
+            // The mixer wraps a loop by its length, so a looping sample needs frames in its loop.
+            const bool loops = (s->loopMode & (LoopForward | LoopPingPong)) != 0;
+            if (loops && s->loopLength == 0) return slot + ": loop of length 0";
+            if (!loops && (s->loopStart != 0 || s->loopLength != s->length))
+                return slot + ": once-played sample does not end at its length";
             if ((s->data == nullptr) != (s->length == 0)) return slot + ": data and length disagree";
             if (s->data && s->data[s->length + SampleGuardFrames - 1] != 0)
                 return slot + ": last guard frame";
