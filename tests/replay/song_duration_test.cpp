@@ -11,6 +11,7 @@ constexpr int64_t FramesAt125 = 882;
 constexpr uint8_t EffectJump = 0xB;
 constexpr uint8_t EffectE = 0xE;
 constexpr uint8_t EffectSpeed = 0xF;
+constexpr uint8_t EffectGlobalVolumeSlide = 17;
 
 // rows x speed ticks of 882 frames.
 constexpr int64_t rowsAt125(int64_t rows, int64_t speed = 6) {
@@ -79,6 +80,19 @@ TEST(SongDuration, AFollowingPlayStartBeginsAtTheTop) {
     EXPECT_EQ(voices[0].sample, nullptr);
     t.ticks(1);
     EXPECT_EQ(voices[0].sample, &t.samples[0]);
+}
+
+// Measuring must not change what the song plays next: play starts keep finetunes and the global slide memory.
+TEST(SongDuration, LeavesTheSongAsLoaded) {
+    TestSong t(1, {2});
+    t.addInstrument();
+    t.samples[0].finetune = -16;
+    t.cell(0, 0, 0) = {49, 1, 0, EffectE, 0x57};
+    t.cell(0, 1, 0) = {0, 0, 0, EffectGlobalVolumeSlide, 0x12};
+    t.song.globalVolumeSlideMemory = 0x03;
+    EXPECT_EQ(songDurationFrames(t.song), rowsAt125(2));
+    EXPECT_EQ(t.samples[0].finetune, -16);
+    EXPECT_EQ(t.song.globalVolumeSlideMemory, 0x03);
 }
 
 } // namespace
