@@ -1,0 +1,63 @@
+// The later ticks of a row: every channel steps its envelopes, fadeout and auto-vibrato and hands the
+// result to its voice, also when the cell has no running effect.
+#include "tests/replay/effects_fixture.h"
+
+using namespace effects_test;
+
+namespace {
+
+struct TickSnapshot {
+    int32_t fadeoutVolume;
+    int32_t panEnvOutput;
+    int32_t autoVibPos;
+    int32_t periodDelta;
+    int32_t voiceVolume;
+    int32_t voicePanning;
+    uint32_t voiceStepFraction;
+    bool operator==(const TickSnapshot&) const = default;
+};
+
+void PrintTo(const TickSnapshot& s, std::ostream* out) {
+    *out << "{fadeout " << s.fadeoutVolume << ", panEnv " << s.panEnvOutput << ", autoVibPos " << s.autoVibPos
+         << ", periodDelta " << s.periodDelta << ", voice volume " << s.voiceVolume << ", voice panning "
+         << s.voicePanning << ", step fraction " << s.voiceStepFraction << "}";
+}
+
+constexpr uint32_t stepFraction(uint64_t frequency) {
+    return static_cast<uint32_t>((frequency << 32) / mixRate);
+}
+
+TEST(TickProcessing, LaterTicksStepEnvelopesFadeoutAndAutoVibratoIntoTheVoice) {
+    // Released on its own row tick, so the fadeout runs from there; the volume envelope (0, 64)-(10, 0)
+    // keeps it audible.
+    TestSong test(SongShape{.speed = 4, .volumeEnvelopeFlags = EnvelopeOn},
+                  {at(0, 0, NoteC4, Instrument1, 0, 'K', 0x00)});
+    Instrument& instrument = test.instruments[0];
+    instrument.fadeout = 1000;
+    instrument.panningEnvelopePoints[0] = {0, 32};
+    instrument.panningEnvelopePoints[1] = {4, 64};
+    instrument.panningPointCount = 2;
+    instrument.panningEnvelopeFlags = EnvelopeOn;
+    instrument.vibratoType = 1; // square: +64 for the first half cycle
+    instrument.vibratoDepth = 16;
+    instrument.vibratoRate = 10;
+
+    // Auto-vibrato 16 x 64 >> 6 = 16 period units up: 8363 x 2^(16 / 768) = 8484 Hz.
+    const uint32_t vibratoStep = stepFraction(8484);
+    const std::vector<TickSnapshot> expected = {
+        {64536, 32, 10, 16, 94, 128, vibratoStep},
+        {63536, 40, 20, 16, 82, 160, vibratoStep},
+        {62536, 48, 30, 16, 72, 192, vibratoStep},
+        {61536, 56, 40, 16, 61, 224, vibratoStep},
+    };
+    std::vector<TickSnapshot> seen;
+    const MusicChannel& channel = channels[0];
+    for (size_t tick = 0; tick < expected.size(); ++tick) {
+        test.song.tickHandler(test.song);
+        seen.push_back({channel.fadeoutVolume, channel.panEnvOutput, channel.autoVibPos, channel.periodDelta,
+                        channel.voice->volume, channel.voice->panning, channel.voice->incrementFraction});
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+} // namespace
