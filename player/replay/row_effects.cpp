@@ -14,6 +14,9 @@ constexpr int32_t LastBreakRow = 63;
 constexpr int32_t FirstBpmValue = 32; // Fxx below this sets the speed
 constexpr int32_t SampleOffsetUnit = 256;
 constexpr int32_t PanningNibbleUnit = 16;
+constexpr uint8_t VibratoWaveBits = 0x0F; // waveControl: low nibble vibrato, high nibble tremolo
+constexpr uint8_t TremoloWaveBits = 0xF0;
+constexpr int32_t TremoloWaveShift = 4;
 
 void positionJump(Module& song, uint8_t order, RowFlowState& flow) {
     song.nextRow = 0;
@@ -71,72 +74,136 @@ void rememberIfSet(uint8_t& memory, uint8_t value) {
     if (value != 0) memory = value;
 }
 
+void setPanning(MusicChannel& channel, int32_t panning) {
+    channel.panning = panning;
+    channel.updateFlags |= UpdatePanning;
+}
+
+void setVolume(MusicChannel& channel, int32_t volume) {
+    channel.volume = volume;
+    channel.updateFlags |= UpdateVolume;
+}
+
+void setGlobalVolume(Module& song, MusicChannel& channel, uint8_t param) {
+    song.globalVolume = std::min<int32_t>(param, MaxVolume);
+    channel.updateFlags |= UpdateVolume;
+}
+
+void rememberPanningSlide(MusicChannel& channel, uint8_t param) {
+    if (param == 0) return;
+    channel.panningSlideMemory = param;
+    channel.updateFlags |= UpdatePanning;
+}
+
+// Mode and interval are remembered together.
+void rememberMultiRetrig(MusicChannel& channel, uint8_t param) {
+    if (param == 0) return;
+    channel.retrigVolumeMode = highNibble(param);
+    channel.retrigInterval = lowNibble(param);
+}
+
+// T00 keeps the on- and off-times it finds, even the zeros of a channel that never had a Txy.
+void tremor(MusicChannel& channel, uint8_t param) {
+    if (param != 0) {
+        channel.tremorOnTicks = highNibble(param) + 1;
+        channel.tremorOffTicks = lowNibble(param) + 1;
+    }
+    applyTremor(channel);
+}
+
+void tonePorta(MusicChannel& channel, uint8_t param) {
+    rememberIfSet(channel.portaSpeed, param);
+    aimTonePorta(channel);
+}
+
+void tonePortaVolumeSlide(MusicChannel& channel, uint8_t param) {
+    rememberIfSet(channel.volumeSlideMemory, param);
+    aimTonePorta(channel);
+}
+
+void vibratoVolumeSlide(MusicChannel& channel, uint8_t param) {
+    rememberIfSet(channel.volumeSlideMemory, param);
+    applyVibrato(channel);
+}
+
+// Lxx moves only a volume envelope that plays.
+void envelopePosition(MusicChannel& channel, const Instrument& instrument, uint8_t param) {
+    if ((instrument.volumeEnvelopeFlags & EnvelopeOn) != 0)
+        setVolumeEnvelopePosition(channel, instrument, param);
+}
+
+void setVibrato(MusicChannel& channel, uint8_t param) {
+    rememberIfSet(channel.vibSpeed, highNibble(param));
+    rememberIfSet(channel.vibDepth, lowNibble(param));
+    applyVibrato(channel);
+}
+
+void setTremolo(MusicChannel& channel, uint8_t param) {
+    rememberIfSet(channel.tremSpeed, highNibble(param));
+    rememberIfSet(channel.tremDepth, lowNibble(param));
+}
+
+void finePorta(MusicChannel& channel, uint8_t& memory, uint8_t y, int32_t direction) {
+    rememberIfSet(memory, y);
+    channel.period += direction * PortaStep * memory;
+}
+
+void extraFinePorta(MusicChannel& channel, uint8_t& memory, uint8_t y, int32_t direction) {
+    rememberIfSet(memory, y);
+    channel.period += direction * memory;
+}
+
+void fineVolumeUp(MusicChannel& channel, uint8_t y) {
+    rememberIfSet(channel.fineVolumeSlideMemory, y);
+    setVolume(channel, raisedTo(channel.volume, channel.fineVolumeSlideMemory, MaxVolume));
+}
+
+void fineVolumeDown(MusicChannel& channel, uint8_t y) {
+    rememberIfSet(channel.fineVolumeSlideMemory, y);
+    setVolume(channel, loweredToZero(channel.volume, channel.fineVolumeSlideMemory));
+}
+
+// The shared stand-in must stay all zero for every channel that falls back on it.
+void setFinetune(Sample& sample, uint8_t y) {
+    if (&sample != &emptySample) sample.finetune = static_cast<int8_t>(y);
+}
+
+// EDy: the row's changes wait for tick y.
+void holdBackForNoteDelay(MusicChannel& channel, const ChannelRowState& state) {
+    channel.volume = state.savedVolume;
+    channel.period = state.savedPeriod;
+    channel.panning = state.savedPanning;
+    channel.updateFlags &= ~HeldBackUpdates;
+}
+
 void applyExtendedRowEffect(Module& song, MusicChannel& channel, uint8_t param,
                             const ChannelRowState& state) {
     const uint8_t y = lowNibble(param);
     switch (highNibble(param)) {
-    case 0x1: // E1y fine porta up
-        rememberIfSet(channel.finePortaUpMemory, y);
-        channel.period -= PortaStep * channel.finePortaUpMemory;
+    case ExtendedFinePortaUp: finePorta(channel, channel.finePortaUpMemory, y, -1); break;
+    case ExtendedFinePortaDown: finePorta(channel, channel.finePortaDownMemory, y, +1); break;
+    case ExtendedVibratoWaveform: channel.waveControl = (channel.waveControl & TremoloWaveBits) | y; break;
+    case ExtendedFinetune: setFinetune(*state.sample, y); break;
+    case ExtendedPatternLoop: patternLoop(song, channel, y); break;
+    case ExtendedTremoloWaveform:
+        channel.waveControl =
+            static_cast<uint8_t>((y << TremoloWaveShift) | (channel.waveControl & VibratoWaveBits));
         break;
-    case 0x2: // E2y fine porta down
-        rememberIfSet(channel.finePortaDownMemory, y);
-        channel.period += PortaStep * channel.finePortaDownMemory;
-        break;
-    case 0x4: // E4y vibrato waveform
-        channel.waveControl = (channel.waveControl & 0xF0) | y;
-        break;
-    case 0x5: // E5y set finetune
-        // The shared stand-in must stay all zero for every channel that falls back on it.
-        if (state.sample != &emptySample) state.sample->finetune = static_cast<int8_t>(y);
-        break;
-    case 0x6: // E6y pattern loop
-        patternLoop(song, channel, y);
-        break;
-    case 0x7: // E7y tremolo waveform
-        channel.waveControl = static_cast<uint8_t>((y << 4) | (channel.waveControl & 0x0F));
-        break;
-    case 0x8: // E8y set panning
-        channel.panning = y * PanningNibbleUnit;
-        channel.updateFlags |= UpdatePanning;
-        break;
-    case 0xA: // EAy fine volume up
-        rememberIfSet(channel.fineVolumeSlideMemory, y);
-        channel.volume = raisedTo(channel.volume, channel.fineVolumeSlideMemory, MaxVolume);
-        channel.updateFlags |= UpdateVolume;
-        break;
-    case 0xB: // EBy fine volume down
-        rememberIfSet(channel.fineVolumeSlideMemory, y);
-        channel.volume = loweredToZero(channel.volume, channel.fineVolumeSlideMemory);
-        channel.updateFlags |= UpdateVolume;
-        break;
-    case 0xD: // EDy note delay: the row's changes wait for tick y
-        channel.volume = state.savedVolume;
-        channel.period = state.savedPeriod;
-        channel.panning = state.savedPanning;
-        channel.updateFlags &= ~HeldBackUpdates;
-        break;
-    case 0xE: // EEy pattern delay
-        song.patternDelay = song.speed * y;
-        break;
-    default: // E0y, E3y, E9y, ECy, EFy: nothing at the row tick
-        break;
+    case ExtendedSetPanning: setPanning(channel, y * PanningNibbleUnit); break;
+    case ExtendedFineVolumeUp: fineVolumeUp(channel, y); break;
+    case ExtendedFineVolumeDown: fineVolumeDown(channel, y); break;
+    case ExtendedNoteDelay: holdBackForNoteDelay(channel, state); break;
+    case ExtendedPatternDelay: song.patternDelay = song.speed * y; break;
+    default: break; // E0y, E3y, E9y, ECy, EFy: nothing at the row tick
     }
 }
 
 void applyExtraFinePorta(MusicChannel& channel, uint8_t param) {
     const uint8_t y = lowNibble(param);
     switch (highNibble(param)) {
-    case 0x1: // X1y extra fine porta up
-        rememberIfSet(channel.extraFinePortaUpMemory, y);
-        channel.period -= channel.extraFinePortaUpMemory;
-        break;
-    case 0x2: // X2y extra fine porta down
-        rememberIfSet(channel.extraFinePortaDownMemory, y);
-        channel.period += channel.extraFinePortaDownMemory;
-        break;
-    default: // other Xxy: nothing
-        break;
+    case ExtraFinePortaUp: extraFinePorta(channel, channel.extraFinePortaUpMemory, y, -1); break;
+    case ExtraFinePortaDown: extraFinePorta(channel, channel.extraFinePortaDownMemory, y, +1); break;
+    default: break; // other Xxy: nothing
     }
 }
 
@@ -145,98 +212,31 @@ void applyExtraFinePorta(MusicChannel& channel, uint8_t param) {
 void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell,
                     const ChannelRowState& state, RowFlowState& flow) {
     const uint8_t param = cell.effectParam;
-    const uint8_t x = highNibble(param);
-    const uint8_t y = lowNibble(param);
+    // The slides and porta up/down only take their memory here; they move from tick 1 on.
     switch (cell.effect) {
-    case 0x1: // 1xx porta up: memory only, the slide starts on tick 1
-        rememberIfSet(channel.portaUpMemory, param);
-        break;
-    case 0x2: // 2xx porta down
-        rememberIfSet(channel.portaDownMemory, param);
-        break;
-    case EffectTonePorta: // 3xx tone portamento
-        rememberIfSet(channel.portaSpeed, param);
-        aimTonePorta(channel);
-        break;
-    case 0x4: // 4xy vibrato
-        rememberIfSet(channel.vibSpeed, x);
-        rememberIfSet(channel.vibDepth, y);
-        applyVibrato(channel);
-        break;
-    case EffectTonePortaVolumeSlide: // 5xy tone portamento + volume slide
-        rememberIfSet(channel.volumeSlideMemory, param);
-        aimTonePorta(channel);
-        break;
-    case 0x6: // 6xy vibrato + volume slide
-        rememberIfSet(channel.volumeSlideMemory, param);
-        applyVibrato(channel);
-        break;
-    case EffectTremolo: // 7xy tremolo
-        rememberIfSet(channel.tremSpeed, x);
-        rememberIfSet(channel.tremDepth, y);
-        break;
-    case 0x8: // 8xx set panning
-        channel.panning = param;
-        channel.updateFlags |= UpdatePanning;
-        break;
-    case 0x9: // 9xx sample offset
-        sampleOffset(channel, *state.sample, param);
-        break;
-    case 0xA: // Axy volume slide: memory only
-        rememberIfSet(channel.volumeSlideMemory, param);
-        break;
-    case 0xB: // Bxx position jump
-        positionJump(song, param, flow);
-        break;
-    case 0xC: // Cxx set volume, deliberately not capped
-        channel.volume = param;
-        channel.updateFlags |= UpdateVolume;
-        break;
-    case 0xD: // Dxy pattern break
-        patternBreak(song, param, flow);
-        break;
-    case EffectExtended: // Exy extended effects
-        applyExtendedRowEffect(song, channel, param, state);
-        break;
-    case 0xF: // Fxx speed / tempo
-        setSpeedOrTempo(song, param);
-        break;
-    case 16: // Gxx global volume
-        song.globalVolume = std::min<int32_t>(param, MaxVolume);
-        channel.updateFlags |= UpdateVolume;
-        break;
-    case 17: // Hxy global volume slide: song-wide memory only
-        rememberIfSet(song.globalVolumeSlideMemory, param);
-        break;
-    case EffectKeyOff: // Kxx key off: set with the key-off note, before the envelopes step
-        break;
-    case 21: // Lxx volume envelope position
-        if (state.instrument->volumeEnvelopeFlags & EnvelopeOn)
-            setVolumeEnvelopePosition(channel, *state.instrument, param);
-        break;
-    case 25: // Pxy panning slide: memory only
-        if (param != 0) {
-            channel.panningSlideMemory = param;
-            channel.updateFlags |= UpdatePanning;
-        }
-        break;
-    case 27: // Rxy multi retrig: mode and interval are remembered together
-        if (param != 0) {
-            channel.retrigVolumeMode = x;
-            channel.retrigInterval = y;
-        }
-        break;
-    case 29: // Txy tremor
-        if (param != 0) {
-            channel.tremorOnTicks = x + 1;
-            channel.tremorOffTicks = y + 1;
-        }
-        applyTremor(channel);
-        break;
-    case 33: // Xxy extra fine portamento
-        applyExtraFinePorta(channel, param);
-        break;
-    default: // 0xy arpeggio and the numbers without a row-tick meaning
-        break;
+    case EffectPortaUp: rememberIfSet(channel.portaUpMemory, param); break;
+    case EffectPortaDown: rememberIfSet(channel.portaDownMemory, param); break;
+    case EffectTonePorta: tonePorta(channel, param); break;
+    case EffectVibrato: setVibrato(channel, param); break;
+    case EffectTonePortaVolumeSlide: tonePortaVolumeSlide(channel, param); break;
+    case EffectVibratoVolumeSlide: vibratoVolumeSlide(channel, param); break;
+    case EffectTremolo: setTremolo(channel, param); break;
+    case EffectSetPanning: setPanning(channel, param); break;
+    case EffectSampleOffset: sampleOffset(channel, *state.sample, param); break;
+    case EffectVolumeSlide: rememberIfSet(channel.volumeSlideMemory, param); break;
+    case EffectPositionJump: positionJump(song, param, flow); break;
+    case EffectSetVolume: setVolume(channel, param); break; // deliberately not capped
+    case EffectPatternBreak: patternBreak(song, param, flow); break;
+    case EffectExtended: applyExtendedRowEffect(song, channel, param, state); break;
+    case EffectSpeedTempo: setSpeedOrTempo(song, param); break;
+    case EffectGlobalVolume: setGlobalVolume(song, channel, param); break;
+    case EffectGlobalVolumeSlide: rememberIfSet(song.globalVolumeSlideMemory, param); break; // song-wide
+    case EffectKeyOff: break; // set with the key-off note, before the envelopes step
+    case EffectEnvelopePosition: envelopePosition(channel, *state.instrument, param); break;
+    case EffectPanningSlide: rememberPanningSlide(channel, param); break;
+    case EffectMultiRetrig: rememberMultiRetrig(channel, param); break;
+    case EffectTremor: tremor(channel, param); break;
+    case EffectExtraFinePorta: applyExtraFinePorta(channel, param); break;
+    default: break; // 0xy arpeggio and the numbers without a row-tick meaning
     }
 }
