@@ -125,6 +125,23 @@ TEST(AutoVibrato, SweepFadesTheDepthIn) {
     EXPECT_EQ(autoVibratoDeltas(instrument, 6), (std::vector<int32_t>{0, 4, 8, 12, 16, 16}));
 }
 
+TEST(AutoVibrato, SweepDividesTruncatingAndTheDeltaShiftsArithmetically) {
+    Instrument instrument{};
+    instrument.vibratoType = 1; // square: -64 from phase 128 on
+    instrument.vibratoDepth = 16;
+    instrument.vibratoSweep = 3;
+    MusicChannel channel{};
+    channel.autoVibPos = 128;
+    std::vector<int32_t> deltas;
+    for (int tick = 0; tick < 5; ++tick) {
+        channel.periodDelta = 0;
+        applyAutoVibrato(channel, instrument);
+        deltas.push_back(channel.periodDelta);
+    }
+    // -1024 x 1 / 3 = -341, and -341 >> 6 = -6 (a division would give -5).
+    EXPECT_EQ(deltas, (std::vector<int32_t>{0, -6, -11, -16, -16}));
+}
+
 TEST(AutoVibrato, Waveforms) {
     struct Case {
         uint8_t type;
@@ -163,6 +180,9 @@ TEST(AutoVibrato, PhaseWrapsAt256AndAddsToTheTicksDelta) {
     applyAutoVibrato(channel, instrument);
     EXPECT_EQ(channel.periodDelta, -20 - 8);
     EXPECT_EQ(channel.autoVibPos, 44);
+    channel.autoVibPos = 156; // exactly 256 wraps to 0
+    applyAutoVibrato(channel, instrument);
+    EXPECT_EQ(channel.autoVibPos, 0);
 }
 
 } // namespace
