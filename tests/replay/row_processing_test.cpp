@@ -46,7 +46,7 @@ TEST_F(RowFixture, AmigaTableNotePeriod) {
     t.start();
     t.ticks(1);
     EXPECT_EQ(channel.period, 1712 - 96);
-    EXPECT_EQ(channel.notePeriod, notePeriodFor(t.song, 48, 127));
+    EXPECT_EQ(channel.notePeriod, 1712 - 96);
 }
 
 TEST_F(RowFixture, NotesAbove96OtherThanKeyOffAreIgnored) {
@@ -172,6 +172,24 @@ TEST_F(RowFixture, StoppedTremoloLeavesItsOffsetInTheVolume) {
     t.ticks(1);            // the next row has no tremolo
     EXPECT_EQ(channel.volume, 48 + offset);
     EXPECT_EQ(channel.volumeDelta, 0);
+}
+
+// Rxy takes mode and interval together from any non-zero parameter; R00 keeps both.
+TEST_F(RowFixture, MultiRetrigRemembersModeAndIntervalTogether) {
+    constexpr uint8_t MultiRetrigEffect = 27;
+    struct Case {
+        uint8_t second;
+        uint8_t mode;
+        uint8_t interval;
+    };
+    for (const Case& c : {Case{0x00, 3, 5}, Case{0x04, 0, 4}, Case{0x20, 2, 0}}) {
+        t.cell(0, 0, 0) = {NoteC4, 1, 0, MultiRetrigEffect, 0x35};
+        t.cell(0, 1, 0) = {0, 0, 0, MultiRetrigEffect, c.second};
+        t.start();
+        t.ticks(2);
+        EXPECT_EQ(channel.retrigVolumeMode, c.mode) << int(c.second);
+        EXPECT_EQ(channel.retrigInterval, c.interval) << int(c.second);
+    }
 }
 
 TEST_F(RowFixture, LaterTicksStepEnvelopesAndClearLastTicksFlags) {
