@@ -45,6 +45,22 @@ void slidePeriod(MusicChannel& channel, int32_t change) {
     channel.updateFlags |= UpdateFrequency;
 }
 
+// 1xx: not above the highest pitch the slide allows.
+void slidePeriodUp(MusicChannel& channel) {
+    slidePeriod(channel, -PortaStep * channel.portaUpMemory);
+    channel.period = std::max(channel.period, MinSlidePeriod);
+}
+
+void tonePortaVolumeSlide(MusicChannel& channel) {
+    tonePorta(channel);
+    slideVolume(channel);
+}
+
+void vibratoVolumeSlide(MusicChannel& channel) {
+    vibrato(channel);
+    slideVolume(channel);
+}
+
 void arpeggio(const Module& song, MusicChannel& channel, uint8_t param, const Sample& sample, int32_t tick) {
     if (param == 0) return;
     const int32_t step = tick % ArpeggioSteps;
@@ -62,7 +78,7 @@ void multiRetrig(MusicChannel& channel, int32_t tick) {
     if (channel.retrigInterval == 0 || tick % channel.retrigInterval != 0) return;
     channel.updateFlags |= StartVoice;
     if (channel.retrigVolumeMode == 0) return;
-    const RetrigVolumeChange& change = RetrigVolumeChanges[channel.retrigVolumeMode & 0x0F];
+    const RetrigVolumeChange& change = RetrigVolumeChanges[lowNibble(channel.retrigVolumeMode)];
     const int32_t volume = channel.volume * change.multiplier / change.divisor + change.addend;
     channel.volume = std::clamp(volume, 0, MaxVolume);
     channel.updateFlags |= UpdateVolume;
@@ -81,24 +97,34 @@ void noteDelay(MusicChannel& channel, const PatternCell& cell, Sample& sample, i
     channel.updateFlags |= StartVoice;
 }
 
+void retrigger(MusicChannel& channel, uint8_t interval, int32_t tick) {
+    if (interval != 0 && tick % interval == 0)
+        channel.updateFlags |= StartVoice | UpdateFrequency | UpdateVolume;
+}
+
+void noteCut(MusicChannel& channel, uint8_t cutTick, int32_t tick) {
+    if (tick != cutTick) return;
+    channel.volume = 0;
+    channel.updateFlags |= UpdateVolume;
+}
+
 void applyExtendedTickEffect(MusicChannel& channel, const PatternCell& cell, Sample& sample, int32_t tick) {
     const uint8_t y = lowNibble(cell.effectParam);
     switch (highNibble(cell.effectParam)) {
-    case 0x9: // E9y retrigger, envelopes keep running
-        if (y != 0 && tick % y == 0) channel.updateFlags |= StartVoice | UpdateFrequency | UpdateVolume;
-        break;
-    case 0xC: // ECy note cut
-        if (tick == y) {
-            channel.volume = 0;
-            channel.updateFlags |= UpdateVolume;
-        }
-        break;
-    case 0xD: // EDy note delay
-        noteDelay(channel, cell, sample, tick);
-        break;
-    default: // the other E-effects act at the row tick only
-        break;
+    case ExtendedRetrigger: retrigger(channel, y, tick); break; // envelopes keep running
+    case ExtendedNoteCut: noteCut(channel, y, tick); break;
+    case ExtendedNoteDelay: noteDelay(channel, cell, sample, tick); break;
+    default: break; // the other E-effects act at the row tick only
     }
+}
+
+void slideGlobalVolume(Module& song) {
+    song.globalVolume = nibbleSlide(song.globalVolume, song.globalVolumeSlideMemory, MaxVolume);
+}
+
+void slidePanning(MusicChannel& channel) {
+    channel.panning = nibbleSlide(channel.panning, channel.panningSlideMemory, MaxPanning);
+    channel.updateFlags |= UpdatePanning;
 }
 
 } // namespace
@@ -107,53 +133,20 @@ void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cel
                      Sample& sample) {
     const int32_t tick = song.currentTick;
     switch (cell.effect) {
-    case 0x0: // 0xy arpeggio
-        arpeggio(song, channel, cell.effectParam, sample, tick);
-        break;
-    case 0x1: // 1xx porta up, not above the highest pitch
-        slidePeriod(channel, -PortaStep * channel.portaUpMemory);
-        channel.period = std::max(channel.period, MinSlidePeriod);
-        break;
-    case 0x2: // 2xx porta down, without a floor in pitch
-        slidePeriod(channel, PortaStep * channel.portaDownMemory);
-        break;
-    case EffectTonePorta: // 3xx tone portamento
-        tonePorta(channel);
-        break;
-    case 0x4: // 4xy vibrato
-        vibrato(channel);
-        break;
-    case EffectTonePortaVolumeSlide: // 5xy tone portamento + volume slide
-        tonePorta(channel);
-        slideVolume(channel);
-        break;
-    case 0x6: // 6xy vibrato + volume slide
-        vibrato(channel);
-        slideVolume(channel);
-        break;
-    case EffectTremolo: // 7xy tremolo, which moves its own phase
-        applyTremolo(channel);
-        break;
-    case 0xA: // Axy volume slide
-        slideVolume(channel);
-        break;
-    case EffectExtended: // Exy extended effects
-        applyExtendedTickEffect(channel, cell, sample, tick);
-        break;
-    case 17: // Hxy global volume slide; voices follow at their next volume update
-        song.globalVolume = nibbleSlide(song.globalVolume, song.globalVolumeSlideMemory, MaxVolume);
-        break;
-    case 25: // Pxy panning slide
-        channel.panning = nibbleSlide(channel.panning, channel.panningSlideMemory, MaxPanning);
-        channel.updateFlags |= UpdatePanning;
-        break;
-    case 27: // Rxy multi retrig
-        multiRetrig(channel, tick);
-        break;
-    case 29: // Txy tremor
-        applyTremor(channel);
-        break;
-    default: // 8, 9, B, C, D, F, G, K, L, X and the numbers without a meaning: row tick only
-        break;
+    case EffectArpeggio: arpeggio(song, channel, cell.effectParam, sample, tick); break;
+    case EffectPortaUp: slidePeriodUp(channel); break;
+    case EffectPortaDown: slidePeriod(channel, PortaStep * channel.portaDownMemory); break; // no pitch floor
+    case EffectTonePorta: tonePorta(channel); break;
+    case EffectVibrato: vibrato(channel); break;
+    case EffectTonePortaVolumeSlide: tonePortaVolumeSlide(channel); break;
+    case EffectVibratoVolumeSlide: vibratoVolumeSlide(channel); break;
+    case EffectTremolo: applyTremolo(channel); break; // moves its own phase
+    case EffectVolumeSlide: slideVolume(channel); break;
+    case EffectExtended: applyExtendedTickEffect(channel, cell, sample, tick); break;
+    case EffectGlobalVolumeSlide: slideGlobalVolume(song); break; // voices follow at their next volume update
+    case EffectPanningSlide: slidePanning(channel); break;
+    case EffectMultiRetrig: multiRetrig(channel, tick); break;
+    case EffectTremor: applyTremor(channel); break;
+    default: break; // 8, 9, B, C, D, F, G, K, L, X and the numbers without a meaning: row tick only
     }
 }
