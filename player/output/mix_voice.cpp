@@ -207,8 +207,8 @@ Fixed reflect(Fixed position, int32_t& direction, const Bounds& bounds) {
             break;
         }
     }
-    // A boundary taken short of its end (a 0 step) may reflect outside the loop: keep it inside.
-    return std::clamp(position, bounds.start, bounds.end - Epsilon);
+    // Landing exactly on a loop start of 0 reflects to 2^-32 before frame 0: never before frame 0.
+    return position < 0 ? 0 : position;
 }
 
 void storePosition(MixVoice& voice, Fixed position) {
@@ -244,8 +244,10 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
         int32_t n = remaining;
         bool boundaryInRun = false;
         const bool backward = voice.direction != DirectionForward;
-        // A position outside the range the slot can play in its direction is confined before the run.
-        if (backward && position > bounds.end) {
+        // Positions the loop start cannot stop, decided before the run. Backward below the loop start
+        // (a slot rewound to frame 0) or past the guard frames: it turns forward where it stands. Forward
+        // before frame 0: from frame 0. Forward past the sample's end: the boundary is taken at once.
+        if (backward && (position < bounds.start || position >= bounds.readableEnd)) {
             voice.direction = DirectionForward;
             continue;
         }
@@ -258,7 +260,7 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
                 (position >> FractionBits) > (bounds.end >> FractionBits) ? bounds.length : bounds.end;
             distance = boundary - position;
         }
-        if (distance < 0) { // already past its boundary: take the boundary now
+        if (distance < 0) { // forward past the sample's end: take the boundary now
             n = 0;
             boundaryInRun = true;
         } else {

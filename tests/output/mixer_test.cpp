@@ -214,6 +214,53 @@ TEST_F(MixerTest, PingPongReflectsAtBothEndsToTheExactPosition) {
     EXPECT_EQ(v.direction, DirectionForward);
 }
 
+// Ping-pong slots at a step of 1.0 on a 12-frame sample whose frame i holds i x 100 (the guard frame at the
+// loop end repeats the loop's last frame): the frames heard, then where the slot stands.
+TEST_F(MixerTest, PingPongSlotsPlayOnFromWhereTheyStand) {
+    const struct Case {
+        const char* name;
+        uint32_t loopStart;
+        uint32_t loopLength;
+        int32_t position; // moving backward from here
+        std::vector<float> frames;
+        int32_t endPosition;
+        uint32_t endFraction;
+        int32_t endDirection;
+    } cases[] = {
+        {"landing exactly on the loop start",
+         2,
+         4,
+         6,
+         {500, 500, 400, 300},
+         1,
+         0xFFFFFFFFu,
+         DirectionForward},
+        {"landing exactly on a loop start of 0", 0, 4, 4, {300, 300, 200, 100}, 0, 0u, DirectionForward},
+        {"rewound to frame 0 below the loop", 4, 4, 0, {0, 100, 200, 300}, 4, 0u, DirectionForward},
+        {"between the loop end and the sample end",
+         4,
+         4,
+         10,
+         {1000, 900, 700, 700, 600, 500},
+         3,
+         0xFFFFFFFFu,
+         DirectionForward},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetVoices();
+        auto s = TestSample(rampFramesOf(12), LoopPingPong, c.loopStart, c.loopLength);
+        MixVoice& v = steady(0, s.sample, 255, 0);
+        v.direction = DirectionBackward;
+        v.position = c.position;
+        const auto out = mix(static_cast<int32_t>(c.frames.size()));
+        for (size_t k = 0; k < c.frames.size(); ++k) EXPECT_EQ(out[2 * k], c.frames[k]) << "frame " << k;
+        EXPECT_EQ(v.position, c.endPosition);
+        EXPECT_EQ(v.positionFraction, c.endFraction);
+        EXPECT_EQ(v.direction, c.endDirection);
+    }
+}
+
 TEST_F(MixerTest, UnloopedSampleRendersExactlyItsLength) {
     for (int32_t chunk : {1000, 30, 7}) {
         SCOPED_TRACE(chunk);
