@@ -5,11 +5,12 @@
 
 // Reads the current row and applies it to every channel, ending each with updateVoice.
 void processRow(Module& song);
-// The instrument and sample a channel plays now, from instrumentIndex and noteIndex; never null.
+// The instrument and sample a channel plays now; never null.
 struct ChannelSound {
     const Instrument* instrument;
     Sample* sample;
 };
+// The channel's sound from instrumentIndex and noteIndex; emptyInstrument / emptySample for what is missing.
 ChannelSound lookUpSound(const Module& song, const MusicChannel& channel);
 // The cells of the row being played, or null when the pattern has none or the song no channels.
 const PatternCell* currentRowCells(const Module& song);
