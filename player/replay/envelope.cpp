@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "player/replay/effect_helpers.h"
+
 namespace {
 
 constexpr int32_t FixedOne = 65536; // envelope values are 16.16
 constexpr int32_t FixedShift = 16;
 constexpr int32_t MaxEnvelopeLevel = 64;
 constexpr int32_t MaxEnvelopeValue = MaxEnvelopeLevel * FixedOne;
-constexpr int32_t PanningEnvelopeCentre = 32;
 constexpr int32_t FullFadeout = 65536;
 constexpr uint8_t PhaseKeptOnTrigger = 4; // a waveform nibble of 4 or more keeps its phase
 
@@ -122,8 +123,8 @@ void triggerInstrument(MusicChannel& channel, const Sample& sample) {
     channel.fadeoutVolume = FullFadeout;
     channel.autoVibSweepPos = 0;
     channel.autoVibPos = 0;
-    if ((channel.waveControl & 0x0F) < PhaseKeptOnTrigger) channel.vibPos = 0;
-    if ((channel.waveControl >> 4) < PhaseKeptOnTrigger) channel.tremPos = 0;
+    if (lowNibble(channel.waveControl) < PhaseKeptOnTrigger) channel.vibPos = 0;
+    if (highNibble(channel.waveControl) < PhaseKeptOnTrigger) channel.tremPos = 0;
     channel.tremorCounter = 0;
     channel.updateFlags |= UpdateVolume | UpdatePanning;
 }

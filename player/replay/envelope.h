@@ -4,6 +4,8 @@
 
 #include "player/replay/music_channel.h"
 
+inline constexpr int32_t PanningEnvelopeCentre = 32; // a panning-envelope level that shifts nothing
+
 // A channel's six follower fields of one envelope.
 struct EnvelopeState {
     int32_t& tick;

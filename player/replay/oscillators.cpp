@@ -17,6 +17,14 @@ constexpr uint8_t WaveSine = 0;
 constexpr uint8_t WaveRamp = 1;
 constexpr uint8_t WaveSquare = 2;
 constexpr uint8_t WaveBits = 3;
+constexpr int32_t VibratoDepthShift = 5;
+constexpr int32_t VibratoGrain = ~3; // the vibrato moves the period in steps of 4
+constexpr int32_t TremoloDepthShift = 6;
+
+constexpr uint8_t AutoVibratoSine = 0;
+constexpr uint8_t AutoVibratoSquare = 1;
+constexpr uint8_t AutoVibratoRampDown = 2;
+constexpr uint8_t AutoVibratoRampUp = 3;
 
 constexpr float AutoVibratoPhaseStep = 0.0245436877f; // 2 pi / 256, single precision
 constexpr int32_t AutoVibratoAmplitude = 64;
@@ -40,12 +48,12 @@ int8_t wrappedPhase(int32_t phase) {
 // The instrument's auto-vibrato waveform at phase 0..255; a type with no defined waveform gives none.
 int32_t autoVibratoWave(uint8_t type, int32_t phase) {
     switch (type) {
-    case 0:
+    case AutoVibratoSine:
         return static_cast<int32_t>(std::sin(static_cast<double>(phase * AutoVibratoPhaseStep)) *
                                     AutoVibratoAmplitude);
-    case 1: return phase < AutoVibratoHalf ? AutoVibratoAmplitude : -AutoVibratoAmplitude;
-    case 2: return (AutoVibratoHalf - (phase + AutoVibratoHalf) % AutoVibratoCycle) >> 1;
-    case 3: return (AutoVibratoHalf - (3 * AutoVibratoHalf - phase) % AutoVibratoCycle) >> 1;
+    case AutoVibratoSquare: return phase < AutoVibratoHalf ? AutoVibratoAmplitude : -AutoVibratoAmplitude;
+    case AutoVibratoRampDown: return (AutoVibratoHalf - (phase + AutoVibratoHalf) % AutoVibratoCycle) >> 1;
+    case AutoVibratoRampUp: return (AutoVibratoHalf - (3 * AutoVibratoHalf - phase) % AutoVibratoCycle) >> 1;
     default: return 0;
     }
 }
@@ -59,7 +67,7 @@ void applyVibrato(MusicChannel& channel) {
     case WaveRamp: wave = rampWave(channel.vibPos); break;
     default: break;
     }
-    const int32_t amount = ((wave * channel.vibDepth) >> 5) & ~3;
+    const int32_t amount = ((wave * channel.vibDepth) >> VibratoDepthShift) & VibratoGrain;
     channel.periodDelta = channel.vibPos >= 0 ? -amount : amount;
     channel.updateFlags |= UpdateFrequency;
 }
@@ -70,12 +78,12 @@ void advanceVibrato(MusicChannel& channel) {
 
 void applyTremolo(MusicChannel& channel) {
     int32_t wave = 0;
-    switch ((channel.waveControl >> 4) & WaveBits) {
+    switch (highNibble(channel.waveControl) & WaveBits) {
     case WaveRamp: wave = rampWave(channel.tremPos); break;
     case WaveSquare: wave = SquareWave; break;
     default: wave = sineWave(channel.tremPos); break;
     }
-    int32_t delta = (channel.tremDepth * wave) >> 6;
+    int32_t delta = (channel.tremDepth * wave) >> TremoloDepthShift;
     if (channel.tremPos >= 0) {
         if (channel.volume + delta > MaxVolume) delta = MaxVolume - channel.volume;
     } else {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "player/replay/effect_helpers.h"
+
 namespace {
 
 constexpr int32_t LinearPeriodBase = 7680; // period of note 0 on the linear table
@@ -9,7 +11,6 @@ constexpr double AmigaPeriodScale = 13.375;
 constexpr float SemitoneExponent = 1.0f / 12.0f; // kept single precision: the table depends on its rounding
 constexpr int32_t AmigaTopNote = 132;            // the note whose exponent is 0
 constexpr int32_t FinetuneSteps = 128;           // finetune units per semitone
-constexpr int32_t TonePortaStep = 4;
 
 int32_t amigaTablePeriod(int32_t k) {
     return static_cast<int32_t>(AmigaPeriodScale * std::pow(2.0, k * static_cast<double>(SemitoneExponent)));
@@ -33,7 +34,7 @@ int32_t amigaPeriod(int32_t note, int8_t finetune) {
 }
 
 void stepTonePorta(MusicChannel& channel) {
-    const int32_t step = TonePortaStep * channel.portaSpeed;
+    const int32_t step = PortaStep * channel.portaSpeed;
     if (channel.period < channel.portaTarget) {
         channel.period += step;
         if (channel.period > channel.portaTarget) channel.period = channel.portaTarget;

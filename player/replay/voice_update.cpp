@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "player/output/mix_voice.h"
+#include "player/replay/effect_helpers.h"
+#include "player/replay/envelope.h"
 
 namespace {
 
-constexpr int32_t FullPanning = 255;
 constexpr int32_t PanningCentre = 128;
-constexpr int32_t PanningEnvelopeCentre = 32;
 constexpr int32_t PanningEnvelopeRangeUnit = 32; // the envelope's swing shrinks towards the extremes
 constexpr int32_t VolumeProductShift = 35;       // x 255 / 2^35 brings the five factors to 0..127
 constexpr int64_t GainScale = 255;
@@ -50,8 +50,8 @@ void startNote(MixVoice& voice, Sample& sample) {
 }
 
 void setGains(MixVoice& voice, int32_t panning) {
-    voice.leftVolume = (FullPanning - panning) * voice.volume / FullPanning;
-    voice.rightVolume = voice.volume * panning / FullPanning;
+    voice.leftVolume = (MaxPanning - panning) * voice.volume / MaxPanning;
+    voice.rightVolume = voice.volume * panning / MaxPanning;
 }
 
 int32_t finalVolume(const MusicChannel& channel, const Module& song) {
@@ -64,7 +64,7 @@ int32_t finalPanning(const MusicChannel& channel) {
     const int32_t reach =
         (PanningCentre - std::abs(channel.panning - PanningCentre)) / PanningEnvelopeRangeUnit;
     const int32_t panning = channel.panning + reach * (channel.panEnvOutput - PanningEnvelopeCentre);
-    return std::clamp(panning, 0, FullPanning);
+    return std::clamp(panning, 0, MaxPanning);
 }
 
 int64_t frequencyOf(int32_t period, int32_t periodDelta, const Module& song) {
