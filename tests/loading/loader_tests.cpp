@@ -187,6 +187,9 @@ TEST(LoadModule, InstrumentWithoutSamplesIsEmptyAndTheNextStartsAfterItsHeader) 
     const Instrument& first = song->instruments[0];
     EXPECT_EQ(first.sampleCount, 0);
     for (Sample* slot : first.samples) EXPECT_EQ(slot, &emptySample);
+    // Nothing past the sample count is read: the next instrument's bytes lie within reach of such a read.
+    for (uint8_t slot : first.keymap) EXPECT_EQ(slot, 0);
+    EXPECT_EQ(first.volumePointCount + first.panningPointCount + first.vibratoType + first.vibratoRate, 0);
     EXPECT_EQ(first.fadeout, 0);
     const Instrument& second = song->instruments[1];
     ASSERT_EQ(second.sampleCount, 1);
