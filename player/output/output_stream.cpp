@@ -141,11 +141,14 @@ void fillBlock() {
     if (stream.nextBlock == stream.blockCount) stream.nextBlock = 0;
 }
 
+int32_t playingBlock(const OutputStream& stream, int64_t bytesPlayed) {
+    return static_cast<int32_t>(bytesPlayed / BytesPerFrame % stream.bufferFrames / stream.blockFrames);
+}
+
 int outputThreadLoop() {
     OutputStream& stream = outputStream;
     while (stream.stopRequested == 0) {
-        const int64_t played = waveDeviceBytesPlayed(stream.device) / BytesPerFrame;
-        const auto playing = static_cast<int32_t>(played % stream.bufferFrames / stream.blockFrames);
+        const int32_t playing = playingBlock(stream, waveDeviceBytesPlayed(stream.device));
         while (stream.nextBlock != playing) {
             stream.fillingBlock = 1;
             fillBlock();
@@ -161,10 +164,10 @@ int outputThreadLoop() {
 bool heardPosition(PlaybackPosition& position) {
     OutputStream& stream = outputStream;
     if (!stream.device || !stream.outputThread) return false;
-    const int64_t played = waveDeviceBytesPlayed(stream.device) / BytesPerFrame;
-    const auto block = static_cast<int32_t>(played % stream.bufferFrames / stream.blockFrames);
-    const uint64_t packed = stream.blockPositions[block].load(std::memory_order_relaxed);
-    position = {played, unpackField(packed, 0), unpackField(packed, 16), unpackField(packed, 32),
-                unpackField(packed, 48)};
+    const int64_t bytesPlayed = waveDeviceBytesPlayed(stream.device);
+    const uint64_t packed =
+        stream.blockPositions[playingBlock(stream, bytesPlayed)].load(std::memory_order_relaxed);
+    position = {bytesPlayed / BytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
+                unpackField(packed, 32), unpackField(packed, 48)};
     return true;
 }

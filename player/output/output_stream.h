@@ -46,6 +46,8 @@ bool playModule(Module* song);
 bool stopModule(Module* song);
 // Fills block nextBlock of the ring and advances nextBlock.
 void fillBlock();
+// The ring block the device plays after bytesPlayed bytes: whole frames, taken modulo the ring.
+int32_t playingBlock(const OutputStream& stream, int64_t bytesPlayed);
 // The output thread's procedure: refills finished blocks until asked to stop.
 int outputThreadLoop();
 // The position being heard; false when no device plays. For the thread that called playModule.

@@ -167,6 +167,25 @@ TEST_F(FillBlockTest, NextBlockWrapsAtTheEndOfTheRing) {
     EXPECT_EQ(outputStream.nextBlock, 0);
 }
 
+TEST_F(FillBlockTest, TheDevicePositionNamesTheBlockBeingPlayed) {
+    constexpr int64_t BlockBytes = BlockFrames * 4;
+    constexpr int64_t RingBytes = BufferFrames * 4; // 353 600
+    const struct Case {
+        const char* name;
+        int64_t bytesPlayed;
+        int32_t block;
+    } cases[] = {
+        {"just queued", 0, 0},
+        {"the last frame of block 0", BlockBytes - 4, 0},
+        {"a partial frame counts as not played", BlockBytes - 1, 0},
+        {"the first frame of block 1", BlockBytes, 1},
+        {"the last block", RingBytes - 4, 99},
+        {"the first loop pass done", RingBytes, 0},
+        {"far into a later pass", 7 * RingBytes + 5 * BlockBytes + 2, 5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(playingBlock(outputStream, c.bytesPlayed), c.block) << c.name;
+}
+
 TEST_F(StreamTest, PlayFillsTheWholeRingBeforeReturning) {
     tickLengths = {BlockFrames};
     ASSERT_TRUE(playModule(&song));
