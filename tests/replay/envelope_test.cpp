@@ -128,6 +128,7 @@ TEST_P(EnvelopePosition, MovesTheVolumeEnvelopeToATick) {
     instrument.volumePointCount = 3;
     instrument.volumeEnvelopeFlags = EnvelopeOn;
     MusicChannel channel{};
+    channel.volEnvDone = 1; // an envelope that had ended starts again
     setVolumeEnvelopePosition(channel, instrument, GetParam().tick);
     EXPECT_EQ(channel.volEnvPoint, GetParam().point);
     EXPECT_EQ(channel.volEnvOutput, GetParam().output);

@@ -35,11 +35,13 @@ struct VoiceUpdate : testing::Test {
 
 TEST_F(VoiceUpdate, NoteStartsAlternateBetweenTheTwinSlotsWhileTheOldNoteSounds) {
     for (int32_t slot : {3, 35, 3, 35}) {
-        update(StartVoice | UpdateVolume);
+        update(StartVoice | UpdateVolume | UpdatePanning); // centred: both gains non-zero
         EXPECT_EQ(channel.voice, &voices[slot]);
         EXPECT_EQ(channel.voice->index, slot);
         EXPECT_EQ(channel.voice->sample, &sample);
         EXPECT_EQ(channel.voice->volume, 127);
+        EXPECT_EQ(channel.voice->leftVolume, 63);
+        EXPECT_EQ(channel.voice->rightVolume, 63);
         const MixVoice& old = voices[slot == 3 ? 35 : 3];
         if (old.sample != nullptr) {
             EXPECT_EQ(old.volume, 0);
@@ -59,6 +61,7 @@ TEST_F(VoiceUpdate, NoteStartOnAnIdleSlotStaysThere) {
 TEST_F(VoiceUpdate, NoteStartCopiesTheSlotAndStartsFromSilence) {
     update(StartVoice | UpdateVolume | UpdateFrequency);
     voices[3].position = 40;
+    voices[3].positionFraction = 999;
     voices[3].currentLeft = 5000;
     voices[3].rampFramesLeft = 12;
     voices[3].direction = DirectionBackward;
@@ -67,6 +70,7 @@ TEST_F(VoiceUpdate, NoteStartCopiesTheSlotAndStartsFromSilence) {
     EXPECT_EQ(fresh.volume, 127);
     EXPECT_EQ(fresh.incrementFraction, voices[3].incrementFraction);
     EXPECT_EQ(fresh.position, 0);
+    EXPECT_EQ(fresh.positionFraction, 0u);
     EXPECT_EQ(fresh.currentLeft, 0);
     EXPECT_EQ(fresh.rampFramesLeft, 0);
     EXPECT_EQ(fresh.direction, DirectionForward);
