@@ -177,7 +177,8 @@ Float2 renderRamp(float* out, int32_t count, const int16_t* data, uint64_t& posi
 // A loop end passed by the forward motion: back by whole loop lengths into the loop.
 Fixed wrapForward(Fixed position, const Bounds& bounds) {
     if (position >= bounds.end) return bounds.start + (position - bounds.start) % bounds.loop;
-    // Only a distance below the division's resolution gets here: one loop length back, never before frame 0.
+    // Only a boundary taken short (by the division's resolution, or a step of 0) gets here: one loop length
+    // back, never before frame 0.
     const Fixed back = position - bounds.loop;
     return back < 0 ? 0 : back;
 }

@@ -22,6 +22,8 @@ struct PlaybackPosition {
 
 struct OutputStream {
     Module* song;
+    // Flags between the caller's thread and the output thread, in place of a lock: sequentially consistent,
+    // so each write is seen by the other thread in the order it was made.
     std::atomic<uint8_t> stopRequested;
     std::atomic<uint8_t> fillingBlock;
     std::atomic<uint8_t> threadFinished;
