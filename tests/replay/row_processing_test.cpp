@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "player/replay/effects.h"
 #include "player/replay/row_processing.h"
 #include "song_fixture.h"
 
@@ -176,20 +177,75 @@ TEST_F(RowFixture, StoppedTremoloLeavesItsOffsetInTheVolume) {
 
 // Rxy takes mode and interval together from any non-zero parameter; R00 keeps both.
 TEST_F(RowFixture, MultiRetrigRemembersModeAndIntervalTogether) {
-    constexpr uint8_t MultiRetrigEffect = 27;
     struct Case {
         uint8_t second;
         uint8_t mode;
         uint8_t interval;
     };
     for (const Case& c : {Case{0x00, 3, 5}, Case{0x04, 0, 4}, Case{0x20, 2, 0}}) {
-        t.cell(0, 0, 0) = {NoteC4, 1, 0, MultiRetrigEffect, 0x35};
-        t.cell(0, 1, 0) = {0, 0, 0, MultiRetrigEffect, c.second};
+        t.cell(0, 0, 0) = {NoteC4, 1, 0, EffectMultiRetrig, 0x35};
+        t.cell(0, 1, 0) = {0, 0, 0, EffectMultiRetrig, c.second};
         t.start();
         t.ticks(2);
         EXPECT_EQ(channel.retrigVolumeMode, c.mode) << int(c.second);
         EXPECT_EQ(channel.retrigInterval, c.interval) << int(c.second);
     }
+}
+
+TEST_F(RowFixture, WaveformEffectsSetOnlyTheirOwnNibble) {
+    t.cell(0, 0, 0) = {0, 0, 0, EffectExtended, 0x72};
+    t.cell(0, 1, 0) = {0, 0, 0, EffectExtended, 0x41};
+    t.cell(0, 2, 0) = {0, 0, 0, EffectExtended, 0x73};
+    t.start();
+    for (uint8_t expected : {uint8_t{0x20}, uint8_t{0x21}, uint8_t{0x31}}) {
+        t.ticks(1);
+        EXPECT_EQ(channel.waveControl, expected);
+    }
+}
+
+// Only a tremolo hands its last offset on; a tremor's mute belongs to its own tick.
+TEST_F(RowFixture, TremorMuteIsNotCarriedIntoTheNextRow) {
+    t.song.defaultSpeed = 2;
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, EffectTremor, 0x01};
+    t.start();
+    t.ticks(2);
+    ASSERT_EQ(channel.volumeDelta, -48);
+    t.ticks(1);
+    EXPECT_EQ(channel.volume, 48);
+}
+
+TEST_F(RowFixture, NoteDelayPutsBackTheOldPanningUntilItsTick) {
+    constexpr uint8_t SetPanning2 = 0xC2; // volume column: panning 32
+    t.song.defaultSpeed = 3;
+    t.cell(0, 0, 0) = {NoteC4, 1, SetPanning2, 0, 0};
+    t.cell(0, 1, 0) = {NoteD4, 1, 0, EffectExtended, 0xD2};
+    t.start();
+    t.ticks(4);
+    EXPECT_EQ(channel.panning, 32);
+    t.ticks(2);
+    EXPECT_EQ(channel.panning, 128);
+}
+
+// The row's vibrato sets the offset and the instrument's auto-vibrato adds to it afterwards.
+TEST_F(RowFixture, RowTickVibratoAndAutoVibratoAdd) {
+    t.instruments[0].vibratoType = 1; // square: +64 at phase 0, so depth 8 adds 8
+    t.instruments[0].vibratoDepth = 8;
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, EffectExtended, 0x42};
+    t.cell(0, 1, 0) = {0, 0, 0, EffectVibrato, 0x48};
+    t.start();
+    t.ticks(2);
+    EXPECT_EQ(channel.periodDelta, -60 + 8);
+}
+
+TEST_F(RowFixture, PanningSlideAsksForAPanningUpdateOnlyWithAParameter) {
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.cell(0, 1, 0) = {0, 0, 0, EffectPanningSlide, 0x40};
+    t.cell(0, 2, 0) = {0, 0, 0, EffectPanningSlide, 0x00};
+    t.start();
+    t.ticks(2);
+    EXPECT_EQ(channel.updateFlags & UpdatePanning, UpdatePanning);
+    t.ticks(1);
+    EXPECT_EQ(channel.updateFlags & UpdatePanning, 0);
 }
 
 TEST_F(RowFixture, LaterTicksStepEnvelopesAndClearLastTicksFlags) {

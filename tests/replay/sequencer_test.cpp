@@ -62,6 +62,7 @@ TEST(PlayStart, ResetsPlaybackFieldsAndChannels) {
     TestSong t;
     t.song.defaultSpeed = 3;
     t.song.defaultBpm = 130;
+    t.song.initialGlobalVolume = 40;
     t.song.globalVolumeSlideMemory = 0x21;
     t.song.currentRow = 9;
     t.song.patternDelay = 4;
@@ -69,7 +70,7 @@ TEST(PlayStart, ResetsPlaybackFieldsAndChannels) {
     t.start();
     EXPECT_EQ(t.song.speed, 3);
     EXPECT_EQ(t.song.samplesPerTick, 848);
-    EXPECT_EQ(t.song.globalVolume, 64);
+    EXPECT_EQ(t.song.globalVolume, 40);
     EXPECT_EQ(t.song.nextRow, -1);
     EXPECT_EQ(t.song.nextOrder, -1);
     EXPECT_EQ(t.song.currentRow, 0);
@@ -138,6 +139,7 @@ class FlowControl : public testing::TestWithParam<FlowCase> {};
 TEST_P(FlowControl, DecidesTheNextPosition) {
     TestSong t(4, {8, 8, 8});
     t.song.defaultSpeed = 1;
+    t.song.restartPosition = 2; // never where a jump or break past the song goes
     for (int32_t c = 0; c < 4; ++c) t.cell(0, 2, c) = {0, 0, 0, EffectE, 0x60};
     for (const FlowCell& c : GetParam().atRow4) t.cell(0, 4, c.channel) = {0, 0, 0, c.effect, c.param};
     t.start();

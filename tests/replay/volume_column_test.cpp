@@ -67,6 +67,7 @@ TEST(VolumeColumn, SlidesStopAtTheVolumeRangeButNotThePanningRange) {
 
 TEST(VolumeColumn, VibratoSpeedAndDepthAtTheRowTick) {
     MusicChannel channel = channelBefore();
+    channel.vibPos = 16; // where a vibrato would move the pitch most
     applyVolumeColumn(channel, 0xA0);
     EXPECT_EQ(channel.vibSpeed, 0);
     applyVolumeColumn(channel, 0xB7);
