@@ -9,8 +9,16 @@
 #include <emmintrin.h>
 #endif
 
-int32_t rampFrames = mixRate * 128 / 44100;
-float inverseRampFrames = 1.0f / static_cast<float>(mixRate * 128 / 44100);
+namespace {
+
+constexpr int32_t ReferenceRampFrames = 128; // the ramp's length at the reference rate
+constexpr int32_t ReferenceRate = 44100;
+constexpr int32_t RampFramesAtMixRate = mixRate * ReferenceRampFrames / ReferenceRate;
+
+} // namespace
+
+int32_t rampFrames = RampFramesAtMixRate;
+float inverseRampFrames = 1.0f / static_cast<float>(RampFramesAtMixRate);
 
 namespace {
 
@@ -26,6 +34,11 @@ constexpr int64_t MaxStepFrames = int64_t{1} << 16;      // far above any pitch 
 constexpr int64_t MaxSampleFrames = (int64_t{1} << 31) - (int64_t{1} << 17); // keeps 32.32 sums in range
 constexpr double FractionScale = 1.0 / 2147483648.0; // the top 31 fraction bits as a factor
 constexpr uint32_t OneOver255Bits = 0x3B808081;      // 1/255 as a float
+constexpr int AppliedStepBits = 8; // an applied gain counts in 1/256 steps of the gain scale
+constexpr int32_t AppliedSteps = 1 << AppliedStepBits;
+constexpr double FullGain = 255.0;  // the gain of factor 1
+constexpr float PcmLow = -32768.0f; // the 16-bit range that converted values are clipped to
+constexpr float PcmHigh = 32767.0f;
 
 float floatFromBits(uint32_t bits) {
     float value;
@@ -45,7 +58,7 @@ float gainFactor(int32_t gain) {
 }
 
 float appliedGainFactor(int32_t applied) {
-    return static_cast<float>(applied) * (1.0f / 256.0f) * OneOver255;
+    return static_cast<float>(applied) * (1.0f / AppliedSteps) * OneOver255;
 }
 
 // Stored as float and only ever added to float levels, so the rounding of this double product stays.
@@ -295,9 +308,11 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
             voice.rampLeftTarget = voice.leftVolume;
             voice.rampRightTarget = voice.rightVolume;
             const int32_t diffLeft =
-                voice.leftVolume - static_cast<int32_t>(static_cast<uint32_t>(voice.currentLeft) >> 8);
+                voice.leftVolume -
+                static_cast<int32_t>(static_cast<uint32_t>(voice.currentLeft) >> AppliedStepBits);
             const int32_t diffRight =
-                voice.rightVolume - static_cast<int32_t>(static_cast<uint32_t>(voice.currentRight) >> 8);
+                voice.rightVolume -
+                static_cast<int32_t>(static_cast<uint32_t>(voice.currentRight) >> AppliedStepBits);
             stepLeft = rampStepOf(diffLeft);
             stepRight = rampStepOf(diffRight);
             rampN = diffLeft != 0 || diffRight != 0 ? rampFrames : 0;
@@ -329,8 +344,8 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
                                        ? renderRamp<true>(cursor, n, sample.data, p, step, level, levelStep)
                                        : renderRamp<false>(cursor, n, sample.data, p, step, level, levelStep);
             if (n > 0) {
-                voice.currentLeft = roundToInt(static_cast<double>(reached[0]) * 255.0 * 256.0);
-                voice.currentRight = roundToInt(static_cast<double>(reached[1]) * 255.0 * 256.0);
+                voice.currentLeft = roundToInt(static_cast<double>(reached[0]) * FullGain * AppliedSteps);
+                voice.currentRight = roundToInt(static_cast<double>(reached[1]) * FullGain * AppliedSteps);
             }
         }
         position = static_cast<Fixed>(p);
@@ -343,8 +358,8 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
             if (voice.rampFramesLeft == 0) {
                 voice.rampStepLeft = 0.0f;
                 voice.rampStepRight = 0.0f;
-                voice.currentLeft = voice.leftVolume * 256;
-                voice.currentRight = voice.rightVolume * 256;
+                voice.currentLeft = voice.leftVolume * AppliedSteps;
+                voice.currentRight = voice.rightVolume * AppliedSteps;
                 cutByRampEnd = n < planned;
             }
         }
@@ -366,7 +381,7 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
 } // namespace
 
 void initRampSettings() {
-    rampFrames = mixRate * 128 / 44100;
+    rampFrames = RampFramesAtMixRate;
     inverseRampFrames = 1.0f / static_cast<float>(rampFrames);
 }
 
@@ -391,8 +406,8 @@ void convertToPcm16(int16_t* pcm, const float* mix, int32_t count) {
     int32_t i = 0;
 #if defined(__SSE2__)
     // Clipping first keeps the conversion in range; it rounds to nearest, ties to even, as nearbyint does.
-    const __m128 low = _mm_set1_ps(-32768.0f);
-    const __m128 high = _mm_set1_ps(32767.0f);
+    const __m128 low = _mm_set1_ps(PcmLow);
+    const __m128 high = _mm_set1_ps(PcmHigh);
     for (; i + 8 <= values; i += 8) {
         const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i), low), high);
         const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i + 4), low), high);
@@ -401,7 +416,7 @@ void convertToPcm16(int16_t* pcm, const float* mix, int32_t count) {
     }
 #endif
     for (; i < values; ++i) {
-        const float clipped = std::fmin(std::fmax(mix[i], -32768.0f), 32767.0f);
+        const float clipped = std::fmin(std::fmax(mix[i], PcmLow), PcmHigh);
         pcm[i] = static_cast<int16_t>(std::nearbyint(clipped));
     }
 }
