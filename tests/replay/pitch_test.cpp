@@ -25,8 +25,9 @@ TEST(AmigaPeriod, FinetuneMovesTowardTheNeighbouringNote) {
     EXPECT_EQ(amigaPeriod(48, -128), amigaPeriod(47, 0));
     EXPECT_EQ(amigaPeriod(48, -1), amigaPeriod(48, 0)); // less than one period unit
     EXPECT_EQ(amigaPeriod(48, -64), 1712 + (1813 - 1712) / 2);
-    // Note 0 has no lower neighbour on the table: a negative finetune scales the step to the upper one.
-    EXPECT_GT(amigaPeriod(0, -64), amigaPeriod(0, 0));
+    // Note 0 has no lower neighbour on the table: a negative finetune scales the step to the upper one,
+    // 27392 + ((27392 - 25854) x -64) / -128 (the lower neighbour 29020 would give 28206).
+    EXPECT_EQ(amigaPeriod(0, -64), 28161);
 }
 
 struct PortaCase {
