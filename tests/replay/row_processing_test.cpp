@@ -192,6 +192,45 @@ TEST_F(RowFixture, MultiRetrigRemembersModeAndIntervalTogether) {
     }
 }
 
+// A zero parameter leaves the memory as the last non-zero one set it.
+TEST_F(RowFixture, RowTickMemoriesKeepTheirLastNonZeroParameter) {
+    struct Case {
+        uint8_t effect;
+        uint8_t (*memory)(const MusicChannel&);
+    };
+    const Case cases[] = {
+        {EffectPortaUp, [](const MusicChannel& c) { return c.portaUpMemory; }},
+        {EffectPortaDown, [](const MusicChannel& c) { return c.portaDownMemory; }},
+        {EffectTonePorta, [](const MusicChannel& c) { return c.portaSpeed; }},
+        {EffectTonePortaVolumeSlide, [](const MusicChannel& c) { return c.volumeSlideMemory; }},
+        {EffectVolumeSlide, [](const MusicChannel& c) { return c.volumeSlideMemory; }},
+    };
+    for (const Case& c : cases) {
+        t.cell(0, 0, 0) = {NoteC4, 1, 0, c.effect, 0x24};
+        t.cell(0, 1, 0) = {0, 0, 0, c.effect, 0x00};
+        t.start();
+        t.ticks(2);
+        EXPECT_EQ(c.memory(channel), 0x24) << int(c.effect);
+    }
+}
+
+// With a volume envelope the release is the envelope's and the fadeout's: one that has ended keeps its level.
+TEST_F(RowFixture, KeyOffAfterAFinishedVolumeEnvelopeKeepsItsLevel) {
+    Instrument& instrument = t.instruments[0];
+    instrument.volumeEnvelopePoints[0] = {0, 64};
+    instrument.volumeEnvelopePoints[1] = {2, 32};
+    instrument.volumePointCount = 2;
+    instrument.volumeEnvelopeFlags = EnvelopeOn;
+    t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
+    t.cell(0, 4, 0) = {KeyOffNote, 0, 0, 0, 0};
+    t.start();
+    t.ticks(4);
+    ASSERT_EQ(channel.volEnvDone, 1);
+    t.ticks(1);
+    EXPECT_EQ(channel.keyOff, 1);
+    EXPECT_EQ(channel.volEnvOutput, 32);
+}
+
 TEST_F(RowFixture, WaveformEffectsSetOnlyTheirOwnNibble) {
     t.cell(0, 0, 0) = {0, 0, 0, EffectExtended, 0x72};
     t.cell(0, 1, 0) = {0, 0, 0, EffectExtended, 0x41};
