@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "player/replay/effects.h"
 #include "player/replay/row_processing.h"
 #include "song_fixture.h"
@@ -22,6 +24,16 @@ struct RowFixture : testing::Test {
         t.song.defaultSpeed = 1;
         t.addInstrument({0, 100, 0, -100}, 48);
         t.addInstrument({0, 200, 0, -200}, 20);
+    }
+
+    // Gives instrument 1 a volume envelope of these points.
+    Instrument& volumeEnvelopeOf(std::initializer_list<EnvelopePoint> points, uint8_t flags = EnvelopeOn) {
+        Instrument& instrument = t.instruments[0];
+        int32_t count = 0;
+        for (const EnvelopePoint& point : points) instrument.volumeEnvelopePoints[count++] = point;
+        instrument.volumePointCount = static_cast<uint8_t>(count);
+        instrument.volumeEnvelopeFlags = flags;
+        return instrument;
     }
 };
 
@@ -112,13 +124,8 @@ TEST_F(RowFixture, KeyOffWithoutVolumeEnvelopeSilencesAtOnceAndStaysReleased) {
 }
 
 TEST_F(RowFixture, KeyOffWithVolumeEnvelopeReleasesTheSustainAndFadesOut) {
-    Instrument& instrument = t.instruments[0];
-    instrument.volumeEnvelopePoints[0] = {0, 64};
-    instrument.volumeEnvelopePoints[1] = {1, 32};
-    instrument.volumeEnvelopePoints[2] = {3, 0};
-    instrument.volumePointCount = 3;
+    Instrument& instrument = volumeEnvelopeOf({{0, 64}, {1, 32}, {3, 0}}, EnvelopeOn | EnvelopeSustain);
     instrument.volumeSustainPoint = 1;
-    instrument.volumeEnvelopeFlags = EnvelopeOn | EnvelopeSustain;
     instrument.fadeout = 1000;
     t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
     t.cell(0, 4, 0) = {0, 0, 0, 20, 0}; // Kxx
@@ -216,11 +223,7 @@ TEST_F(RowFixture, RowTickMemoriesKeepTheirLastNonZeroParameter) {
 
 // With a volume envelope the release is the envelope's and the fadeout's: one that has ended keeps its level.
 TEST_F(RowFixture, KeyOffAfterAFinishedVolumeEnvelopeKeepsItsLevel) {
-    Instrument& instrument = t.instruments[0];
-    instrument.volumeEnvelopePoints[0] = {0, 64};
-    instrument.volumeEnvelopePoints[1] = {2, 32};
-    instrument.volumePointCount = 2;
-    instrument.volumeEnvelopeFlags = EnvelopeOn;
+    volumeEnvelopeOf({{0, 64}, {2, 32}});
     t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
     t.cell(0, 4, 0) = {KeyOffNote, 0, 0, 0, 0};
     t.start();
@@ -288,11 +291,7 @@ TEST_F(RowFixture, PanningSlideAsksForAPanningUpdateOnlyWithAParameter) {
 }
 
 TEST_F(RowFixture, LaterTicksStepEnvelopesAndClearLastTicksFlags) {
-    Instrument& instrument = t.instruments[0];
-    instrument.volumeEnvelopePoints[0] = {0, 64};
-    instrument.volumeEnvelopePoints[1] = {10, 0};
-    instrument.volumePointCount = 2;
-    instrument.volumeEnvelopeFlags = EnvelopeOn;
+    volumeEnvelopeOf({{0, 64}, {10, 0}});
     t.song.defaultSpeed = 6;
     t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
     t.start();
