@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "assets/embedded_assets.h"
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_file.h"
 #include "player/loading/module_loader.h"
 #include "player/output/output_stream.h"
 
-Module* loadEmbeddedMusic() {
-    const EmbeddedBytes module = embeddedModule();
+Module* loadMusic(EmbeddedBytes module) {
     const size_t servable = std::min<size_t>(module.size, INT32_MAX);
     setMemoryStreamSource(module.data, static_cast<int32_t>(servable));
     setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
@@ -18,8 +16,12 @@ Module* loadEmbeddedMusic() {
     return loadModule("", nullptr);
 }
 
-Module* startMusic() {
-    Module* music = loadEmbeddedMusic();
+Module* loadEmbeddedMusic() {
+    return loadMusic(embeddedModule());
+}
+
+Module* startMusic(EmbeddedBytes module) {
+    Module* music = loadMusic(module);
     playModule(music);
     return music;
 }

@@ -1,5 +1,6 @@
 #include "intro/run_intro.h"
 
+#include "assets/embedded_assets.h"
 #include "display/display.h"
 #include "intro/frame_dump.h"
 #include "intro/music.h"
@@ -45,7 +46,7 @@ int runIntro() {
     }
     Scene scene{};
     setUpScene(scene);
-    music = startMusic();
+    music = startMusic(embeddedModule());
     runFrameLoop(scene);
     dumpLastFrameIfAsked();
     stopMusic(music);
