@@ -1,4 +1,5 @@
 // The effect column at the row tick: memories, one-shot changes and the flow control of the sequencer.
+#include <algorithm>
 #include <cstdint>
 
 #include "player/output/mix_voice.h"
