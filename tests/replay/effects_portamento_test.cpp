@@ -61,6 +61,11 @@ TEST(EffectsPortamento, ArpeggioCyclesThreePitches) {
          periodDeltaOf,
          {0, 679 - 856, 571 - 856, 0, 679 - 856, 571 - 856},
          SongShape{.linear = false}},
+        {"... with the sample's finetune (E5F): 851 to 675 and 568",
+         {at(0, 0, NoteC5, Instrument1, 0, 'E', 0x5F), at(1, 0, 0, 0, 0, '0', 0x47)},
+         periodDeltaOf,
+         {0, 0, 0, 0, 0, 0, 0, -176, -283, 0},
+         SongShape{.linear = false}},
         {"000 is no arpeggio", {at(0, 0, NoteC4, Instrument1, 0, '0', 0x00)}, periodDeltaOf, {0, 0, 0, 0}},
     });
 }

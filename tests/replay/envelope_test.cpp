@@ -61,6 +61,15 @@ TEST_F(EnvelopeFixture, LoopRunsBeforeTheSustainTest) {
     EXPECT_EQ(channel.volEnvDone, 0);
 }
 
+TEST_F(EnvelopeFixture, LoopAndSustainPointsNeedTheirFlags) {
+    setPoints({{0, 0}, {2, 40}, {4, 20}});
+    instrument.volumeSustainPoint = 1;
+    instrument.volumeLoopStart = 1;
+    instrument.volumeLoopEnd = 2;
+    EXPECT_EQ(outputs(7), (std::vector<int32_t>{0, 20, 40, 30, 20, 20, 20}));
+    EXPECT_EQ(channel.volEnvDone, 1);
+}
+
 TEST_F(EnvelopeFixture, PointCountAboveTwelveWalksOnlyTheLoadedPoints) {
     setPoints({{0, 64}});
     for (int i = 1; i < LoadedEnvelopePoints; ++i) instrument.volumeEnvelopePoints[i] = {uint16_t(i), 64};
