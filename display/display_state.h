@@ -21,7 +21,7 @@ struct DisplayState {
     SDL_Texture* texture;
     bool textureLost;            // the renderer's device was reset
     uint64_t refreshPeriodTicks; // in SDL performance-counter units
-    uint64_t lastPresentEnd;
+    uint64_t lastPresentEnd;     // when the last present counts as shown; 0 before the first
     PresentHook presentHook;
     void* presentHookUser;
 };

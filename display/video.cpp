@@ -6,6 +6,7 @@
 #include "display/back_buffer.h"
 #include "display/display_state.h"
 #include "display/driver_allocations.h"
+#include "display/present_pacing.h"
 #include "display/sprites.h"
 #include "display/termination.h"
 
@@ -40,16 +41,14 @@ uint64_t refreshPeriodOf(SDL_Window* window) {
 // Some drivers return from a present at once; then the rest of the refresh period is waited out here,
 // so that motion counted in frames keeps its speed.
 void waitOutRefresh(uint64_t presentStart, uint64_t presentEnd) {
-    const uint64_t period = displayState.refreshPeriodTicks;
-    const bool presentBlocked = presentEnd - presentStart >= period / 2;
-    if (!presentBlocked && displayState.lastPresentEnd != 0) {
-        const uint64_t due = displayState.lastPresentEnd + period;
-        if (presentEnd < due) {
-            const double seconds = static_cast<double>(due - presentEnd) / SDL_GetPerformanceFrequency();
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        }
+    const uint64_t shown = presentShownAt(displayState.lastPresentEnd, displayState.refreshPeriodTicks,
+                                          presentStart, presentEnd);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (shown > now) {
+        const double seconds = static_cast<double>(shown - now) / SDL_GetPerformanceFrequency();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     }
-    displayState.lastPresentEnd = SDL_GetPerformanceCounter();
+    displayState.lastPresentEnd = shown;
 }
 
 SDL_Texture* createScreenTexture(int32_t width, int32_t height) {
