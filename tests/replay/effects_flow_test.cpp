@@ -112,7 +112,7 @@ TEST(EffectsFlow, PositionPerTick) {
         {"F20 sets 32 BPM",
          {at(0, 0, 0, 0, 0, 'F', 0x20)},
          samplesPerTickOf,
-         {5 * mixRate / (2 * 32)},
+         {3445}, // 2.5 s / 32 of 44 100 frames, truncated
          threeOrders(1)},
     });
 }
