@@ -135,11 +135,14 @@ TEST(KeyboardMapping, MainKeysHaveTheirScanCodes) {
     const struct {
         SDL_Scancode sdl;
         int32_t scanCode;
-    } keys[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},     {SDL_SCANCODE_0, 0x0B},
-                {SDL_SCANCODE_Q, 0x10},      {SDL_SCANCODE_A, 0x1E},     {SDL_SCANCODE_Z, 0x2C},
-                {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F1, 0x3B},
-                {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_UP, 0xC8},    {SDL_SCANCODE_DOWN, 0xD0},
-                {SDL_SCANCODE_LEFT, 0xCB},   {SDL_SCANCODE_RIGHT, 0xCD}, {SDL_SCANCODE_RCTRL, 0x9D}};
+    } keys[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},
+                {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_Q, 0x10},
+                {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Z, 0x2C},
+                {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_SPACE, 0x39},
+                {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_F12, 0x58},
+                {SDL_SCANCODE_UP, 0xC8},     {SDL_SCANCODE_DOWN, 0xD0},
+                {SDL_SCANCODE_LEFT, 0xCB},   {SDL_SCANCODE_RIGHT, 0xCD},
+                {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_NONUSBACKSLASH, 0x56}};
     for (const auto& k : keys) EXPECT_EQ(scanCodeOfSdlScancode(k.sdl), k.scanCode) << k.sdl;
     EXPECT_EQ(scanCodeOfSdlScancode(SDL_SCANCODE_UNKNOWN), 0);
     EXPECT_EQ(scanCodeOfSdlScancode(-1), 0);
