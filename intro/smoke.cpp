@@ -27,7 +27,8 @@ void setUpSmoke(Scene& scene) {
 void drawSmoke(Scene& scene) {
     // A frame whose quad scene cannot begin draws nothing; the particles advance all the same.
     const bool drawing = beginQuads();
-    setQuadBlendFactors(SmokeFadeFactor, SmokeFadeFactor);
+    // Destination alpha on a screen without alpha counts as one: each texel is simply added.
+    setQuadBlendFactors(BlendDestinationAlpha, BlendDestinationAlpha);
     for (SmokeParticle& p : scene.smokeParticles) {
         p.y -= p.speed;
         p.size -= p.speed;

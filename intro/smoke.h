@@ -5,7 +5,6 @@
 inline constexpr int32_t SmokeSpeed = 1;
 inline constexpr int32_t MaxSmokeSize = 128;
 inline constexpr int32_t SmokeCentreOffset = 64;
-inline constexpr int32_t SmokeFadeFactor = 7; // destination alpha: on the alpha-less screen, plain addition
 
 // Scatters the particles over every stage of their life, drawing random numbers x, y, size per slot.
 void setUpSmoke(Scene& scene);
