@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "intro/run_intro.h"
+#include "player/output/output_stream.h"
 #include "tests/display/sdl_events.h"
 
 namespace {
@@ -15,6 +16,8 @@ namespace {
 struct PresentLog {
     int32_t count;
     std::vector<uint16_t> firstFrame;
+    bool titleLoaded; // at the first present
+    bool musicPlaying;
 };
 
 // Holds Escape down from the first present on, so the first pass's keyboard poll finds it.
@@ -22,6 +25,8 @@ void pressEscapeOnFirstPresent(const uint16_t* pixels, int32_t width, int32_t he
     auto* log = static_cast<PresentLog*>(user);
     if (log->count++ > 0) return;
     log->firstFrame.assign(pixels, pixels + width * height);
+    log->titleLoaded = findSprite(3) != nullptr;
+    log->musicPlaying = outputStream.outputThread != nullptr;
     pushKey(SDL_SCANCODE_ESCAPE, true);
 }
 
@@ -45,7 +50,11 @@ TEST_F(RunIntroTest, EscapeHeldAtStartEndsAfterOnePassWhoseFrameIsNeverShown) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(log.count, 1);
     EXPECT_EQ(log.firstFrame, std::vector<uint16_t>(ScreenWidth * ScreenHeight, 0));
+    // Start-up finished before the loop: pictures loaded and the music playing.
+    EXPECT_TRUE(log.titleLoaded);
+    EXPECT_TRUE(log.musicPlaying);
     // Everything was given back.
+    EXPECT_EQ(outputStream.outputThread, nullptr);
     EXPECT_EQ(backBufferPixels(), nullptr);
     EXPECT_EQ(findSprite(3), nullptr);
     EXPECT_FALSE(isKeyDown(KeyEscape));
