@@ -2,6 +2,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "player/loading/module_records.h"
 #include "player/replay/music_channel.h"
@@ -25,6 +26,13 @@ inline constexpr int32_t raisedTo(int32_t value, int32_t amount, int32_t ceiling
 // value - amount, no lower than 0.
 inline constexpr int32_t loweredToZero(int32_t value, int32_t amount) {
     return std::max(value - amount, 0);
+}
+
+// period + change, held at the ends of int32 instead of wrapping round (a slide without limits, run for
+// hours, would otherwise jump to the other end of the pitch range).
+inline constexpr int32_t periodAfterSlide(int32_t period, int64_t change) {
+    return static_cast<int32_t>(std::clamp<int64_t>(period + change, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 // The slide of A/5/6, H and P: the high nibble raises up to ceiling, else the low nibble lowers to 0.

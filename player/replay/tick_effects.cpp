@@ -40,7 +40,7 @@ void tonePorta(MusicChannel& channel) {
 }
 
 void slidePeriod(MusicChannel& channel, int32_t change) {
-    channel.period += change;
+    channel.period = periodAfterSlide(channel.period, change);
     channel.periodDelta = 0;
     channel.updateFlags |= UpdateFrequency;
 }

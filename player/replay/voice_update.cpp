@@ -87,7 +87,7 @@ void setStep(MixVoice& voice, int64_t frequency) {
 
 void updateVoice(MusicChannel& channel, Sample& sample, const Module& song) {
     uint8_t flags = channel.updateFlags;
-    if (channel.period + channel.periodDelta == 0) flags &= ~UpdateFrequency;
+    if (static_cast<int64_t>(channel.period) + channel.periodDelta == 0) flags &= ~UpdateFrequency;
     MixVoice* voice = channel.voice;
     if ((flags & StartVoice) != 0) {
         voice = freeVoiceFor(channel);

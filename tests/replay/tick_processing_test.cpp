@@ -1,5 +1,7 @@
 // The later ticks of a row: every channel steps its envelopes, fadeout and auto-vibrato and hands the
 // result to its voice, also when the cell has no running effect.
+#include <limits>
+
 #include "tests/replay/effects_fixture.h"
 
 using namespace effects_test;
@@ -61,3 +63,20 @@ TEST(TickProcessing, LaterTicksStepEnvelopesFadeoutAndAutoVibratoIntoTheVoice) {
 }
 
 } // namespace
+
+TEST(TickProcessing, EndlessPortamentoDownStopsAtTheLargestPeriod) {
+    // 2xx has no musical ceiling; hours of it must not wrap the period round to a high pitch.
+    TestSong test(SongShape{.speed = 4}, {at(0, 0, NoteC4, Instrument1, 0, '2', 0xFF)});
+    constexpr int32_t LargestPeriod = std::numeric_limits<int32_t>::max();
+    test.instruments[0].vibratoType = 1; // an auto-vibrato offset on top of the largest period
+    test.instruments[0].vibratoDepth = 16;
+    test.song.tickHandler(test.song);
+    channels[0].period = LargestPeriod - 1000;
+    channels[0].voice->increment = 7; // the step the period's 100 Hz floor must replace
+    for (int tick = 1; tick < 4; ++tick) {
+        test.song.tickHandler(test.song);
+        EXPECT_EQ(channels[0].period, LargestPeriod);
+        EXPECT_EQ(channels[0].voice->increment, 0);
+        EXPECT_EQ(channels[0].voice->incrementFraction, stepFraction(100));
+    }
+}
