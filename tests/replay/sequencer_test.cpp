@@ -49,13 +49,15 @@ TEST(SetBpm, KnownTickLengths) {
     }
 }
 
-TEST(SetBpm, TempoZeroOrBelowPlaysAsOneBpm) {
+TEST(SetBpm, TempoOutsideTheUsableRangeIsConfined) {
     Module song{};
     setBpm(song, 0);
     EXPECT_EQ(song.bpm, 1);
     EXPECT_EQ(song.samplesPerTick, 110250);
     setBpm(song, -7);
     EXPECT_EQ(song.samplesPerTick, 110250);
+    setBpm(song, 1000000); // far too fast: a tick still lasts one frame, so output moves on
+    EXPECT_EQ(song.samplesPerTick, 1);
 }
 
 TEST(PlayStart, ResetsPlaybackFieldsAndChannels) {
