@@ -63,6 +63,7 @@ TEST_F(VoiceUpdate, NoteStartCopiesTheSlotAndStartsFromSilence) {
     voices[3].position = 40;
     voices[3].positionFraction = 999;
     voices[3].currentLeft = 5000;
+    voices[3].currentRight = -5000;
     voices[3].rampFramesLeft = 12;
     voices[3].direction = DirectionBackward;
     update(StartVoice); // no volume or step update: the copy keeps them
@@ -72,6 +73,7 @@ TEST_F(VoiceUpdate, NoteStartCopiesTheSlotAndStartsFromSilence) {
     EXPECT_EQ(fresh.position, 0);
     EXPECT_EQ(fresh.positionFraction, 0u);
     EXPECT_EQ(fresh.currentLeft, 0);
+    EXPECT_EQ(fresh.currentRight, 0);
     EXPECT_EQ(fresh.rampFramesLeft, 0);
     EXPECT_EQ(fresh.direction, DirectionForward);
     EXPECT_EQ(voices[3].position, 40); // the old note plays on
