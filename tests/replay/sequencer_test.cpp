@@ -296,6 +296,11 @@ TEST(SequencerConfinement, ColumnsPastChannel32AreIgnored) {
     t.ticks(1);
     EXPECT_NE(voices[31].sample, nullptr);
     for (int slot = 32; slot < VoiceSlotCount; ++slot) EXPECT_EQ(voices[slot].sample, nullptr) << slot;
+    // Rows keep the song's 40-column stride: row 1 is empty, whatever the table holds.
+    t.song.speed = 1;
+    t.ticks(1);
+    for (int slot = 0; slot < VoiceSlotCount; ++slot)
+        EXPECT_EQ(voices[slot].sample != nullptr, slot == 31) << slot;
 }
 
 } // namespace
