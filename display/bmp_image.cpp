@@ -10,6 +10,16 @@ constexpr uint32_t UncompressedRgb = 0;
 constexpr uint32_t MaxPaletteEntries = 256;
 constexpr size_t PaletteEntrySize = 4;
 
+// Byte offsets of the header fields read, from the start of the file.
+constexpr size_t PixelOffsetField = 10;
+constexpr size_t InfoSizeField = 14;
+constexpr size_t WidthField = 18;
+constexpr size_t HeightField = 22;
+constexpr size_t PlanesField = 26;
+constexpr size_t BitsField = 28;
+constexpr size_t CompressionField = 30;
+constexpr size_t ColorsUsedField = 46;
+
 uint16_t readU16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -32,13 +42,13 @@ struct BmpLayout {
 bool readLayout(const uint8_t* data, size_t size, BmpLayout& layout) {
     if (data == nullptr || size < FileHeaderSize + MinInfoHeaderSize) return false;
     if (data[0] != 'B' || data[1] != 'M') return false;
-    const uint32_t infoSize = readU32(data + 14);
-    const int32_t width = static_cast<int32_t>(readU32(data + 18));
-    const int32_t height = static_cast<int32_t>(readU32(data + 22));
-    const uint16_t planes = readU16(data + 26);
-    const uint16_t bits = readU16(data + 28);
-    const uint32_t compression = readU32(data + 30);
-    const uint32_t colorsUsed = readU32(data + 46);
+    const uint32_t infoSize = readU32(data + InfoSizeField);
+    const int32_t width = static_cast<int32_t>(readU32(data + WidthField));
+    const int32_t height = static_cast<int32_t>(readU32(data + HeightField));
+    const uint16_t planes = readU16(data + PlanesField);
+    const uint16_t bits = readU16(data + BitsField);
+    const uint32_t compression = readU32(data + CompressionField);
+    const uint32_t colorsUsed = readU32(data + ColorsUsedField);
     if (infoSize < MinInfoHeaderSize || FileHeaderSize + infoSize > size) return false;
     if (planes != 1 || compression != UncompressedRgb) return false;
     if (bits != 8 && bits != 16 && bits != 24) return false;
@@ -50,7 +60,7 @@ bool readLayout(const uint8_t* data, size_t size, BmpLayout& layout) {
     layout.height = height > 0 ? height : -height;
     layout.bottomUp = height > 0;
     layout.bitsPerPixel = bits;
-    layout.pixelOffset = readU32(data + 10);
+    layout.pixelOffset = readU32(data + PixelOffsetField);
     layout.rowStride = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
     layout.paletteOffset = FileHeaderSize + infoSize;
     layout.paletteEntries = 0;
