@@ -146,12 +146,12 @@ void setTremolo(MusicChannel& channel, uint8_t param) {
 
 void finePorta(MusicChannel& channel, uint8_t& memory, uint8_t y, int32_t direction) {
     rememberIfSet(memory, y);
-    channel.period += direction * PortaStep * memory;
+    channel.period = periodAfterSlide(channel.period, int64_t{direction} * PortaStep * memory);
 }
 
 void extraFinePorta(MusicChannel& channel, uint8_t& memory, uint8_t y, int32_t direction) {
     rememberIfSet(memory, y);
-    channel.period += direction * memory;
+    channel.period = periodAfterSlide(channel.period, int64_t{direction} * memory);
 }
 
 void fineVolumeUp(MusicChannel& channel, uint8_t y) {

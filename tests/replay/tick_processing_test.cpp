@@ -80,3 +80,29 @@ TEST(TickProcessing, EndlessPortamentoDownStopsAtTheLargestPeriod) {
         EXPECT_EQ(channels[0].voice->incrementFraction, stepFraction(100));
     }
 }
+
+TEST(RowTick, FinePortamentoHoldsAtTheEndsOfThePeriodRange) {
+    // E1y/E2y and X1y/X2y have no musical limit either; at the ends of the range they hold instead of
+    // wrapping round to the other end of the pitch range.
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    constexpr int32_t Smallest = std::numeric_limits<int32_t>::min();
+    struct Case {
+        char effect;
+        uint8_t param;
+        int32_t start;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {'E', 0x2F, Largest - 10, Largest},   {'X', 0x2F, Largest - 10, Largest},
+        {'E', 0x1F, Smallest + 10, Smallest}, {'X', 0x1F, Smallest + 10, Smallest},
+        {'E', 0x2F, 4608, 4608 + 60}, // within range, the slide is exact
+    };
+    for (const Case& c : cases) {
+        TestSong test(SongShape{.speed = 1},
+                      {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, 0, 0, 0, c.effect, c.param)});
+        test.song.tickHandler(test.song);
+        channels[0].period = c.start;
+        test.song.tickHandler(test.song);
+        EXPECT_EQ(channels[0].period, c.expected) << c.effect << std::hex << int{c.param};
+    }
+}
