@@ -84,7 +84,25 @@ TEST_F(QuarnXmInfo, JsonIsOneObjectWithTheSameFacts) {
     EXPECT_EQ(info["frequencyTable"], "amiga");
     EXPECT_EQ(info["defaultSpeed"], 5);
     EXPECT_EQ(info["defaultBpm"], 140);
+    EXPECT_EQ(info["playable"], true);
     EXPECT_EQ(info["durationFrames"], 4 * 64 * 5 * 787);
+}
+
+TEST_F(QuarnXmInfo, SongThatCannotPlayHasNoDuration) {
+    xmb::Module m;
+    m.bpm = 0;
+    m.patterns.resize(1);
+    const std::string still = file("still.xm");
+    ASSERT_TRUE(xmb::writeFile(still, xmb::build(m)));
+    const auto text = xm("info " + still);
+    const auto json = xm("info --json " + still);
+    std::remove(still.c_str());
+    ASSERT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_NE(text.out.find("Duration:         none: the song cannot play"), std::string::npos) << text.out;
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    const nlohmann::json info = nlohmann::json::parse(json.out);
+    EXPECT_EQ(info["playable"], false);
+    EXPECT_EQ(info["durationFrames"], 0);
 }
 
 TEST_F(QuarnXmInfo, FailuresSayOneClearLineAndExitWithTheirStatus) {

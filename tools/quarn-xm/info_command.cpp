@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
@@ -74,7 +75,10 @@ nlohmann::ordered_json describe(Module& song, const HeaderFacts& facts) {
     info["frequencyTable"] = (song.flags & LinearFrequencyFlag) ? "linear" : "amiga";
     info["defaultSpeed"] = song.defaultSpeed;
     info["defaultBpm"] = song.defaultBpm;
-    const int64_t duration = songDurationFrames(song);
+    // A song without a tempo or with no channel table to play on has no duration: it does not play at all.
+    const bool playable = songCanPlay(song);
+    const int64_t duration = playable ? songDurationFrames(song) : 0;
+    info["playable"] = playable;
     info["durationFrames"] = duration;
     info["durationSeconds"] = static_cast<double>(duration) / mixRate;
     return info;
@@ -96,7 +100,9 @@ void printText(const nlohmann::ordered_json& info) {
     line("Frequency table:", info["frequencyTable"].get<std::string>());
     line("Default speed:", number("defaultSpeed"));
     line("Default BPM:", number("defaultBpm"));
-    line("Duration:", durationText(info["durationFrames"].get<int64_t>()));
+    line("Duration:", info["playable"].get<bool>()
+                          ? durationText(info["durationFrames"].get<int64_t>())
+                          : "none: the song cannot play (no tempo, or no channels up to 32)");
 }
 } // namespace
 
