@@ -145,16 +145,21 @@ int32_t playingBlock(const OutputStream& stream, int64_t bytesPlayed) {
     return static_cast<int32_t>(bytesPlayed / BytesPerFrame % stream.bufferFrames / stream.blockFrames);
 }
 
+void refillPlayedBlocks(int64_t bytesPlayed) {
+    OutputStream& stream = outputStream;
+    const int32_t playing = playingBlock(stream, bytesPlayed);
+    while (stream.nextBlock != playing) {
+        stream.fillingBlock = 1;
+        fillBlock();
+        stream.fillingBlock = 0;
+        waveDevicePublish(stream.device);
+    }
+}
+
 int outputThreadLoop() {
     OutputStream& stream = outputStream;
     while (stream.stopRequested == 0) {
-        const int32_t playing = playingBlock(stream, waveDeviceBytesPlayed(stream.device));
-        while (stream.nextBlock != playing) {
-            stream.fillingBlock = 1;
-            fillBlock();
-            stream.fillingBlock = 0;
-            waveDevicePublish(stream.device);
-        }
+        refillPlayedBlocks(waveDeviceBytesPlayed(stream.device));
         std::this_thread::sleep_for(PollInterval);
     }
     stream.threadFinished = 1;

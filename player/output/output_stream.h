@@ -50,6 +50,8 @@ bool stopModule(Module* song);
 void fillBlock();
 // The ring block the device plays after bytesPlayed bytes: whole frames, taken modulo the ring.
 int32_t playingBlock(const OutputStream& stream, int64_t bytesPlayed);
+// One polling pass: fills every block from nextBlock up to, not including, the one the device plays.
+void refillPlayedBlocks(int64_t bytesPlayed);
 // The output thread's procedure: refills finished blocks until asked to stop.
 int outputThreadLoop();
 // The position being heard; false when no device plays. For the thread that called playModule.

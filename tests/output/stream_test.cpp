@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -184,6 +185,41 @@ TEST_F(FillBlockTest, TheDevicePositionNamesTheBlockBeingPlayed) {
         {"far into a later pass", 7 * RingBytes + 5 * BlockBytes + 2, 5},
     };
     for (const Case& c : cases) EXPECT_EQ(playingBlock(outputStream, c.bytesPlayed), c.block) << c.name;
+}
+
+// A full ring, one tick per block: each polling pass refills exactly the blocks the device has left.
+TEST_F(FillBlockTest, APollingPassRefillsOnlyTheBlocksBehindThePlayPosition) {
+    constexpr int64_t BlockBytes = BlockFrames * 4;
+    constexpr int64_t RingBytes = BufferFrames * 4;
+    constexpr int16_t Unwritten = -7;
+    tickLengths = {BlockFrames};
+    do {
+        fillBlock();
+    } while (outputStream.nextBlock != 0);
+    ASSERT_EQ(ticksTotal, 100);
+    const struct Case {
+        const char* name;
+        int64_t bytesPlayed;
+        int filled;
+        int32_t nextBlock;
+    } steps[] = {
+        {"right after queuing", 0, 0, 0},
+        {"still in block 0", BlockBytes - 4, 0, 0},
+        {"in block 1: block 0 is refilled", BlockBytes, 1, 1},
+        {"in block 5 of a later pass: blocks 1 to 4", 3 * RingBytes + 5 * BlockBytes, 4, 5},
+    };
+    for (const Case& c : steps) {
+        SCOPED_TRACE(c.name);
+        std::fill(pcm.begin(), pcm.end(), Unwritten);
+        const int before = ticksTotal;
+        refillPlayedBlocks(c.bytesPlayed);
+        EXPECT_EQ(ticksTotal - before, c.filled);
+        EXPECT_EQ(outputStream.nextBlock, c.nextBlock);
+        EXPECT_EQ(left(c.nextBlock * BlockFrames), Unwritten) << "the block being played is never written";
+        if (c.filled > 0) {
+            EXPECT_EQ(left((c.nextBlock - 1) * BlockFrames), TickStartValue) << "the block behind it is";
+        }
+    }
 }
 
 TEST_F(StreamTest, PlayFillsTheWholeRingBeforeReturning) {
