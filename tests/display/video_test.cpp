@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/display_state.h"
+#include "display/pixel_format.h"
+#include "tests/display/bmp_fixture.h"
 #include "tests/display/display_fixture.h"
 #include "tests/display/sdl_events.h"
 
@@ -80,6 +83,48 @@ TEST_F(VideoTest, FocusLossStopsDrawingAndPresenting) {
     presentFrame();
     EXPECT_TRUE(applicationActive);
     EXPECT_EQ(log.count, 1);
+}
+
+// The colour the renderer shows at the centre of each quarter of the screen, back in RGB565 (the
+// renderer may widen components slightly differently, so only their top bits are compared).
+std::vector<uint16_t> shownQuarters() {
+    int32_t width = 0;
+    int32_t height = 0;
+    SDL_GetRendererOutputSize(displayState.renderer, &width, &height);
+    std::vector<uint32_t> output(static_cast<size_t>(width) * height);
+    if (SDL_RenderReadPixels(displayState.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, output.data(),
+                             width * 4) != 0)
+        return {};
+    std::vector<uint16_t> quarters;
+    for (const auto& [x, y] :
+         std::vector<std::pair<int32_t, int32_t>>{{160, 120}, {480, 120}, {160, 360}, {480, 360}}) {
+        const uint32_t argb = output[static_cast<size_t>(y * height / 480) * width + x * width / 640];
+        quarters.push_back(packRgb565(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                                      static_cast<uint8_t>(argb)));
+    }
+    return quarters;
+}
+
+TEST_F(VideoTest, PresentedFramesReachTheScreenAlsoAfterADeviceReset) {
+    ASSERT_TRUE(openFullScreen(640, 480, 16, "Quarn"));
+    int32_t width = 0;
+    int32_t height = 0;
+    SDL_GetRendererOutputSize(displayState.renderer, &width, &height);
+    if (width * 3 != height * 4) GTEST_SKIP() << "the output is not 4:3, so the picture is letterboxed";
+    loadBmp(1, makeSolidBmp(320, 240, 0xFF0000)); // a red quarter
+    fillBackBuffer(0, 0, 255);
+    blitSprite(1, 320, 0);
+    blitSprite(1, 0, 240);
+    presentFrame();
+    EXPECT_EQ(shownQuarters(), (std::vector<uint16_t>{0x001F, 0xF800, 0xF800, 0x001F}));
+
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    SDL_PushEvent(&reset);
+    fillBackBuffer(0, 255, 0);
+    blitSprite(1, 0, 0);
+    presentFrame();
+    EXPECT_EQ(shownQuarters(), (std::vector<uint16_t>{0xF800, 0x07E0, 0x07E0, 0x07E0}));
 }
 
 TEST_F(VideoTest, CloseRequestIsIgnored) {
