@@ -260,7 +260,7 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
         const bool backward = voice.direction != DirectionForward;
         // Positions the loop start cannot stop, decided before the run. Backward below the loop start
         // (a slot rewound to frame 0) or past the guard frames: it turns forward where it stands. Forward
-        // before frame 0: from frame 0. Forward past the sample's end: the boundary is taken at once.
+        // before frame 0: from frame 0. Forward past its boundary: the boundary is taken at once.
         if (backward && (position < bounds.start || position >= bounds.readableEnd)) {
             voice.direction = DirectionForward;
             continue;
@@ -274,7 +274,7 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
                 (position >> FractionBits) > (bounds.end >> FractionBits) ? bounds.length : bounds.end;
             distance = boundary - position;
         }
-        if (distance < 0) { // forward past the sample's end: take the boundary now
+        if (distance < 0) { // forward past the sample's end, or inside the frame after the loop end
             n = 0;
             boundaryInRun = true;
         } else {
