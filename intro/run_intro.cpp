@@ -48,8 +48,8 @@ int runIntro() {
     setUpScene(scene);
     music = startMusic(embeddedModule());
     runFrameLoop(scene);
-    dumpLastFrameIfAsked();
     stopMusic(music);
+    dumpLastFrameIfAsked(); // the presented frame lives until the display layer closes
     closeDisplayLayer();
     return 0;
 }
