@@ -184,7 +184,7 @@ TEST_F(MixerTest, NewTargetsDuringARampStartAFullRampFromTheGainReached) {
     mix(10);
     EXPECT_EQ(v.rampFramesLeft, 118);
     EXPECT_EQ(v.rampStepRight, 0.0f) << "a side already at its target keeps a step of 0";
-    EXPECT_FLOAT_EQ(v.rampStepLeft, -127.0f / 255.0f / 128.0f);
+    EXPECT_EQ(v.rampStepLeft, -0.0038909316062927246f) << "-127 x (1/255) x (1/128), rounded once to float";
 
     // Back to the gain reached (to the 1/256 step): nothing left to ramp.
     v.leftVolume = static_cast<int32_t>(static_cast<uint32_t>(v.currentLeft) >> 8);
