@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "display/pixel_format.h"
 #include "tests/display/bmp_fixture.h"
 #include "tests/display/display_fixture.h"
@@ -86,6 +88,41 @@ TEST_F(QuadTest, ClippedQuadKeepsItsTexelMapping) {
     drawAdditive(15, 11, 128);
     EXPECT_EQ(pixelAt(15, 11), packRgb565(0x08, 0, 0));
     EXPECT_EQ(pixelAt(0, 1), packRgb565(0x20, 0, 0));
+}
+
+TEST_F(QuadTest, UnevenScalesTakeTheTexelUnderEachPixelCentre) {
+    // 5 x 5 texels in distinct reds, the bottom row tinted blue; pixel p of an n-pixel span shows texel
+    // ((2p + 1) * 5) / (2n), so a one-pixel-high quad shows texture row 2.
+    const std::vector<uint32_t> reds = {0x080000, 0x100000, 0x200000, 0x400000, 0x800000};
+    const struct {
+        int32_t x, y, width, height;
+        std::vector<int32_t> texels; // shown from screen column 0 or x on
+    } cases[] = {
+        {10, 0, 3, 1, {0, 2, 4}},
+        {-3, 0, 7, 1, {2, 3, 3, 4}},                        // pixels 3..6 of 0 1 1 2 3 3 4
+        {0, -9, 11, 11, {0, 0, 1, 1, 2, 2, 2, 3, 3, 4, 4}}, // screen row 0 is quad row 9: texture row 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.x << ", " << c.y);
+        resetDisplay(16, 12);
+        std::vector<uint32_t> texture;
+        for (int32_t row = 0; row < 5; ++row)
+            for (uint32_t red : reds) texture.push_back(red | (row == 4 ? 0x0000FF : 0));
+        makeQuad(5, 5, texture);
+        ASSERT_TRUE(beginQuads());
+        setQuadBlendFactors(BlendDestinationAlpha, BlendDestinationAlpha);
+        resizeQuadSprite(Quad, c.width, c.height);
+        drawQuadSprite(Quad, c.x, c.y, 255);
+        endQuads();
+        const int32_t left = std::max(c.x, 0);
+        const int32_t top = std::max(c.y, 0);
+        for (size_t i = 0; i < c.texels.size(); ++i) {
+            const uint32_t rgb = texture[(c.y < 0 ? 4 : 0) * 5 + c.texels[i]];
+            EXPECT_EQ(pixelAt(left + static_cast<int32_t>(i), top),
+                      packRgb565(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF))
+                << "column " << i;
+        }
+    }
 }
 
 TEST_F(QuadTest, SourceAlphaBlendIsTheDefaultOfEveryScene) {
