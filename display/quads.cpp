@@ -28,6 +28,7 @@ struct QuadScene {
     int32_t sourceFactor;
     int32_t destinationFactor;
     std::vector<int32_t> textureColumns; // per visible screen column of the quad being drawn
+    std::vector<int32_t> firstColumnOf;  // per texture column t: the first visible column showing t or more
     std::vector<uint16_t> scaledRow;     // one texture row at the quad's width
 };
 
@@ -66,6 +67,11 @@ void drawClipped(const QuadSprite& quad, const ClippedRect& clip, int32_t source
     int32_t* columns = scene.textureColumns.data();
     uint16_t* scaled = scene.scaledRow.data();
     nearestTexels(clip.offsetX, clip.width, quad.width, quad.textureWidth, columns);
+    int32_t* firstColumnOf = scene.firstColumnOf.data();
+    int32_t texel = 0;
+    for (int32_t column = 0; column < clip.width; ++column)
+        for (; texel <= columns[column]; ++texel) firstColumnOf[texel] = column;
+    for (; texel <= quad.textureWidth; ++texel) firstColumnOf[texel] = clip.width;
     int32_t cachedRow = -1;
     int32_t spanBegin = 0;
     int32_t spanEnd = clip.width;
@@ -74,10 +80,8 @@ void drawClipped(const QuadSprite& quad, const ClippedRect& clip, int32_t source
         nearestTexels(clip.offsetY + row, 1, quad.height, quad.textureHeight, &textureRow);
         if (textureRow != cachedRow) {
             if (Additive) {
-                spanBegin = static_cast<int32_t>(
-                    std::lower_bound(columns, columns + clip.width, quad.litBegin[textureRow]) - columns);
-                spanEnd = static_cast<int32_t>(
-                    std::lower_bound(columns, columns + clip.width, quad.litEnd[textureRow]) - columns);
+                spanBegin = firstColumnOf[quad.litBegin[textureRow]];
+                spanEnd = firstColumnOf[quad.litEnd[textureRow]];
             }
             const uint16_t* texels = quad.texels.data() + static_cast<size_t>(textureRow) * quad.textureWidth;
             for (int32_t i = spanBegin; i < spanEnd; ++i) scaled[i] = texels[columns[i]];
@@ -124,6 +128,8 @@ void createQuadSprite(int32_t q, int32_t s) {
     QuadSprite& quad = scene.quads[q];
     quad = QuadSprite{sprite->width, sprite->height, sprite->pixels, {}, {}, sprite->width, sprite->height};
     findLitSpans(quad);
+    const size_t texelColumns = static_cast<size_t>(sprite->width) + 1;
+    if (scene.firstColumnOf.size() < texelColumns) scene.firstColumnOf.resize(texelColumns);
 }
 
 void resizeQuadSprite(int32_t q, int32_t w, int32_t h) {
