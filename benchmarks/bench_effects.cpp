@@ -9,6 +9,7 @@
 #include "player/loading/module_records.h"
 #include "player/output/mix_voice.h"
 #include "player/replay/sequencer.h"
+#include "tests/replay/song_fixture.h"
 
 namespace {
 
@@ -31,25 +32,14 @@ constexpr EffectColumn ChannelEffects[ChannelCount] = {
     {29, 0x21},  {0x1, 0x01}, {0x2, 0x01}, {25, 0x04},  {17, 0x10}, {0x5, 0x01}, {0x4, 0x2A}, {0x0, 0x37},
 };
 
-// A module in memory: patterns of notes with a running effect on every row, one instrument with a
-// forward-looped sample, a volume envelope and auto-vibrato.
-struct BenchSong {
-    std::vector<int16_t> frames;
-    std::vector<std::vector<PatternCell>> cells;
-    std::vector<Pattern> patterns;
-    Sample sample{};
-    Instrument instrument{};
-    Module song{};
-
-    BenchSong() : frames(SampleFrames + SampleGuardFrames), cells(PatternCount), patterns(PatternCount) {
+// Patterns of notes with a running effect on every row, one instrument with a forward-looped sample, a
+// volume envelope and auto-vibrato.
+struct BenchSong : replay_test::TestSong {
+    BenchSong() : replay_test::TestSong(ChannelCount, std::vector<int32_t>(PatternCount, RowsPerPattern)) {
+        std::vector<int16_t> frames(SampleFrames);
         for (uint32_t i = 0; i < SampleFrames; ++i)
             frames[i] = static_cast<int16_t>((i * 97) % 4096 * 8 - 16384);
-        frames[SampleFrames] = frames[0];
-        sample = {frames.data(), SampleFrames, 0, SampleFrames, 64, 0, 128, 16, LoopForward, 0};
-
-        instrument.sampleCount = 1;
-        for (Sample*& slot : instrument.samples) slot = &emptySample;
-        instrument.samples[0] = &sample;
+        Instrument& instrument = addInstrument(frames);
         instrument.volumeEnvelopePoints[0] = {0, 64};
         instrument.volumeEnvelopePoints[1] = {40, 32};
         instrument.volumeEnvelopePoints[2] = {200, 0};
@@ -58,42 +48,22 @@ struct BenchSong {
         instrument.vibratoSweep = 8;
         instrument.vibratoDepth = 4;
         instrument.vibratoRate = 8;
-
         for (int32_t p = 0; p < PatternCount; ++p) {
-            cells[p].resize(static_cast<size_t>(RowsPerPattern * ChannelCount));
             for (int32_t row = 0; row < RowsPerPattern; ++row) {
                 for (int32_t c = 0; c < ChannelCount; ++c) {
-                    PatternCell& cell = cells[p][row * ChannelCount + c];
-                    cell.effect = ChannelEffects[c].effect;
-                    cell.effectParam = ChannelEffects[c].param;
+                    PatternCell& placed = cell(p, row, c);
+                    placed.effect = ChannelEffects[c].effect;
+                    placed.effectParam = ChannelEffects[c].param;
                     if ((row + c) % NoteEveryRows == 0) {
-                        cell.note = static_cast<uint8_t>(37 + (row + c * 5) % 36);
-                        cell.instrument = 1;
+                        placed.note = static_cast<uint8_t>(37 + (row + c * 5) % 36);
+                        placed.instrument = 1;
                     }
                 }
             }
-            patterns[p] = {RowsPerPattern, cells[p].data()};
-            song.orderTable[p] = static_cast<uint8_t>(p);
         }
-        song.patterns = patterns.data();
-        song.instruments = &instrument;
-        song.songLength = PatternCount;
-        song.channelCount = ChannelCount;
-        song.orderedPatternCount = PatternCount;
-        song.patternSlotCount = PatternCount;
-        song.instrumentCount = 1;
-        song.flags = LinearFrequencyFlag;
         song.defaultSpeed = Speed;
-        song.defaultBpm = 125;
-        song.initialGlobalVolume = 64;
-        song.tickHandler = advanceTick;
     }
 };
-
-void startSong(Module& song) {
-    resetVoices();
-    resetPlaybackState(song);
-}
 
 // The whole song, tick by tick, as the output thread renders it; the counters give each side's share.
 void BM_RenderSongWithEffects(benchmark::State& state) {
@@ -105,7 +75,7 @@ void BM_RenderSongWithEffects(benchmark::State& state) {
     Clock::duration mixing{};
     int64_t frames = 0;
     for (auto _ : state) {
-        startSong(bench.song);
+        bench.start();
         for (int32_t tick = 0; tick < SongTicks; ++tick) {
             const Clock::time_point start = Clock::now();
             bench.song.tickHandler(bench.song);
@@ -132,7 +102,7 @@ BENCHMARK(BM_RenderSongWithEffects)->Unit(benchmark::kMillisecond);
 void BM_ReplaySongWithEffects(benchmark::State& state) {
     BenchSong bench;
     for (auto _ : state) {
-        startSong(bench.song);
+        bench.start();
         for (int32_t tick = 0; tick < SongTicks; ++tick) bench.song.tickHandler(bench.song);
         benchmark::DoNotOptimize(bench.song.globalVolume);
     }
