@@ -8,6 +8,7 @@
 
 #include "player/loading/module_file.h"
 #include "player/output/block_render.h"
+#include "player/output/playback_controls.h"
 #include "player/output/wave_device.h"
 
 OutputStream outputStream{nullptr, {0},     {0},     {1}, nullptr, 0, nullptr,
@@ -20,6 +21,8 @@ constexpr size_t MixAlignment = 16;
 constexpr size_t MixSlackBytes = 256;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
 constexpr auto StopPollInterval = std::chrono::milliseconds(10);
+// A jump rewrites the ring from this many blocks past the one playing: the device may have copied the next.
+constexpr int32_t JumpMarginBlocks = 2;
 
 uint64_t packPosition(const SongPosition& position) {
     return static_cast<uint64_t>(static_cast<uint16_t>(position.order)) |
@@ -159,11 +162,21 @@ void refillPlayedBlocks(int64_t bytesPlayed) {
 int outputThreadLoop() {
     OutputStream& stream = outputStream;
     while (stream.stopRequested == 0) {
-        refillPlayedBlocks(waveDeviceBytesPlayed(stream.device));
+        const int64_t bytesPlayed = waveDeviceBytesPlayed(stream.device);
+        // What is queued ahead belongs to the old position: rewrite it so that the jump is heard at once.
+        if (orderJumpPending())
+            stream.nextBlock = (playingBlock(stream, bytesPlayed) + JumpMarginBlocks) % stream.blockCount;
+        refillPlayedBlocks(bytesPlayed);
         std::this_thread::sleep_for(PollInterval);
     }
     stream.threadFinished = 1;
     return 0;
+}
+
+bool pauseModule(bool paused) {
+    if (!outputStream.device || !outputStream.outputThread) return false;
+    waveDeviceSetPaused(outputStream.device, paused);
+    return true;
 }
 
 bool heardPosition(PlaybackPosition& position) {

@@ -54,5 +54,7 @@ int32_t playingBlock(const OutputStream& stream, int64_t bytesPlayed);
 void refillPlayedBlocks(int64_t bytesPlayed);
 // The output thread's procedure: refills finished blocks until asked to stop.
 int outputThreadLoop();
+// Holds or resumes the device where it is (the heard position holds too); false when nothing plays.
+bool pauseModule(bool paused);
 // The position being heard; false when no device plays. For the thread that called playModule.
 bool heardPosition(PlaybackPosition& position);

@@ -30,7 +30,9 @@ void putTag(uint8_t*& at, const char (&tag)[5]) {
     for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(tag[i]);
 }
 
-bool writeHeader(std::FILE* file, uint32_t dataBytes) {
+} // namespace
+
+bool writeWavHeader(std::FILE* file, uint32_t dataBytes) {
     uint8_t header[HeaderBytes];
     uint8_t* at = header;
     putTag(at, "RIFF");
@@ -49,6 +51,8 @@ bool writeHeader(std::FILE* file, uint32_t dataBytes) {
     return std::fwrite(header, 1, HeaderBytes, file) == HeaderBytes;
 }
 
+namespace {
+
 bool patchSize(std::FILE* file, long offset, uint32_t value) {
     uint8_t bytes[4];
     uint8_t* at = bytes;
@@ -62,7 +66,7 @@ bool openWavWriter(WavWriter& writer, const char* path) {
     writer = {};
     writer.file = path ? std::fopen(path, "wb") : nullptr;
     if (!writer.file) return false;
-    if (!writeHeader(writer.file, 0)) {
+    if (!writeWavHeader(writer.file, 0)) {
         std::fclose(writer.file);
         writer = {};
         return false;

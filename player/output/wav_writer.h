@@ -9,6 +9,8 @@ struct WavWriter {
     bool failed;
 };
 
+// Writes the 44-byte header of a file with dataBytes bytes of frames at the file's position.
+bool writeWavHeader(std::FILE* file, uint32_t dataBytes);
 // Creates path and writes a header for an empty file; false (with nothing open) when it cannot.
 bool openWavWriter(WavWriter& writer, const char* path);
 // Appends frames stereo frames; false once anything could not be written.

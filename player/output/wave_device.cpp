@@ -97,6 +97,10 @@ void waveDevicePublish(WaveDevice* device) {
     if (device) device->writes.fetch_add(1, std::memory_order_release);
 }
 
+void waveDeviceSetPaused(WaveDevice* device, bool paused) {
+    if (device) SDL_PauseAudioDevice(device->id, paused ? 1 : 0);
+}
+
 void waveDeviceReset(WaveDevice* device) {
     if (!device) return;
     SDL_PauseAudioDevice(device->id, 1);

@@ -13,6 +13,8 @@ void waveDevicePlayLoop(WaveDevice* device, const int16_t* frames, int32_t frame
 int64_t waveDeviceBytesPlayed(WaveDevice* device);
 // Hands every frame written so far to the device's reader (call after rewriting a part of the buffer).
 void waveDevicePublish(WaveDevice* device);
+// Holds playback where it is, or goes on from there; the played count holds meanwhile.
+void waveDeviceSetPaused(WaveDevice* device, bool paused);
 // Stops playback at once; afterwards the device no longer reads the buffer.
 void waveDeviceReset(WaveDevice* device);
 // Closes and releases the device; does nothing for null.

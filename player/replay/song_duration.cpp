@@ -6,6 +6,7 @@
 
 #include "player/output/output_stream.h"
 #include "player/replay/effect_helpers.h"
+#include "player/replay/order_jump.h"
 #include "player/replay/sequencer.h"
 
 namespace {
@@ -33,9 +34,10 @@ void restoreLastingState(Module& song, const LastingSongState& saved) {
     for (const auto& [sample, finetune] : saved.finetunes) sample->finetune = finetune;
 }
 
-int64_t playOnceThrough(Module& song) {
+int64_t playOnceThrough(Module& song, int32_t startOrder) {
     resetVoices();
     resetPlaybackState(song);
+    if (startOrder > 0) jumpToOrder(song, startOrder);
     std::vector<std::vector<bool>> played(OrderTableSize); // rows played, per order
     int64_t frames = 0;
     while (frames < MaxSongDurationFrames) {
@@ -56,10 +58,10 @@ int64_t playOnceThrough(Module& song) {
 
 } // namespace
 
-int64_t songDurationFrames(Module& song) {
+int64_t songDurationFrames(Module& song, int32_t startOrder) {
     if (outputStream.outputThread != nullptr) return -1;
     const LastingSongState saved = saveLastingState(song);
-    const int64_t frames = playOnceThrough(song);
+    const int64_t frames = playOnceThrough(song, startOrder);
     restoreLastingState(song, saved);
     return frames;
 }

@@ -50,6 +50,7 @@ struct Sample {
     std::optional<std::vector<uint8_t>> rawData{}; // written verbatim in place of the delta-coded frames
     std::optional<uint32_t> lengthBytes{}, loopStartBytes{}, loopLengthBytes{}; // header values in bytes
     std::optional<uint8_t> typeByte{}; // replaces loopType/sixteenBit
+    std::string name = "sample";       // raw bytes, up to 22
 };
 
 struct Envelope {
@@ -67,6 +68,7 @@ struct Instrument {
     uint16_t fadeout = 0;
     std::optional<uint32_t> headerSize{};  // S; default 263, or 29 without samples; padded up to 64 KiB
     std::optional<uint16_t> sampleCount{}; // N instead of samples.size() (headers written: samples.size())
+    std::string name = "instrument";       // raw bytes, up to 22
 };
 
 struct Module {
@@ -166,7 +168,7 @@ inline void putInstrument(std::vector<uint8_t>& out, const Instrument& in) {
     const bool hasSamples = !in.samples.empty() || in.sampleCount.value_or(0) > 0;
     const uint32_t headerSize = in.headerSize.value_or(hasSamples ? 263 : 29);
     put32(out, headerSize);
-    putText(out, "instrument", 22);
+    putText(out, in.name, 22);
     put8(out, 0);
     put16(out, in.sampleCount.value_or(static_cast<uint16_t>(in.samples.size())));
     if (hasSamples) {
@@ -196,7 +198,7 @@ inline void putInstrument(std::vector<uint8_t>& out, const Instrument& in) {
         put8(out, s.panning);
         put8(out, static_cast<uint8_t>(s.relativeNote));
         put8(out, 0);
-        putText(out, "sample", 22);
+        putText(out, s.name, 22);
     }
     for (const Sample& s : in.samples) {
         const std::vector<uint8_t> data = sampleData(s);

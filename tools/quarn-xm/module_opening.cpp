@@ -10,12 +10,12 @@
 LoadedModule openModuleFile(const std::string& path) {
     // Asked first, so that a missing file is told apart from a damaged one.
     std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) throw CommandFailure("cannot open '" + path + "': " + std::strerror(errno));
+    if (!probe) throw CommandFailure("cannot open " + path + ": " + std::strerror(errno));
     std::fgetc(probe);
     const bool unreadable = std::ferror(probe) != 0; // a directory opens but does not read
     const int readError = errno;
     std::fclose(probe);
-    if (unreadable) throw CommandFailure("cannot read '" + path + "': " + std::strerror(readError));
+    if (unreadable) throw CommandFailure("cannot read " + path + ": " + std::strerror(readError));
     useFileStreams();
     LoadedModule song(loadModule(path.c_str(), nullptr));
     if (!song) throw CommandFailure("'" + path + "' is not a module this player accepts (damaged or not XM)");
