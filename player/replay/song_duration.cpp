@@ -1,7 +1,6 @@
 #include "player/replay/song_duration.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "player/output/output_stream.h"
@@ -9,29 +8,6 @@
 #include "player/replay/sequencer.h"
 
 namespace {
-
-// What the sequencer changes in the song itself rather than in its playback state: E5y retunes shared
-// samples and Hxy fills a memory that play start keeps.
-struct LastingSongState {
-    std::vector<std::pair<Sample*, int8_t>> finetunes;
-    uint8_t globalVolumeSlideMemory;
-};
-
-LastingSongState saveLastingState(const Module& song) {
-    LastingSongState saved{{}, song.globalVolumeSlideMemory};
-    for (int32_t i = 0; song.instruments != nullptr && i < song.instrumentCount; ++i) {
-        for (Sample* sample : song.instruments[i].samples) {
-            if (sample != nullptr && sample != &emptySample)
-                saved.finetunes.emplace_back(sample, sample->finetune);
-        }
-    }
-    return saved;
-}
-
-void restoreLastingState(Module& song, const LastingSongState& saved) {
-    song.globalVolumeSlideMemory = saved.globalVolumeSlideMemory;
-    for (const auto& [sample, finetune] : saved.finetunes) sample->finetune = finetune;
-}
 
 int64_t playOnceThrough(Module& song) {
     resetVoices();
@@ -58,8 +34,9 @@ int64_t playOnceThrough(Module& song) {
 
 int64_t songDurationFrames(Module& song) {
     if (outputStream.outputThread != nullptr) return -1;
-    const LastingSongState saved = saveLastingState(song);
+    // Hxy fills a memory that play start keeps.
+    const uint8_t globalVolumeSlideMemory = song.globalVolumeSlideMemory;
     const int64_t frames = playOnceThrough(song);
-    restoreLastingState(song, saved);
+    song.globalVolumeSlideMemory = globalVolumeSlideMemory;
     return frames;
 }
