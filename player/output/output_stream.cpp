@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "player/loading/loader_hooks.h"
 #include "player/loading/module_file.h"
+#include "player/loading/voice_records.h"
 #include "player/output/block_render.h"
 #include "player/output/wave_device.h"
 
@@ -20,6 +22,16 @@ constexpr size_t MixAlignment = 16;
 constexpr size_t MixSlackBytes = 256;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
 constexpr auto StopPollInterval = std::chrono::milliseconds(10);
+
+// The stream's half of a song's release: a block fill in progress may still read the song, and nothing may
+// play it once its memory is gone. Installed with the stream's code, so every program that can play a song
+// stops it before freeing it.
+void stopBeforeRelease(Module& song) {
+    while (outputStream.fillingBlock.load(std::memory_order_acquire) != 0) {
+    }
+    stopModule(&song);
+}
+[[maybe_unused]] const bool releaseHookInstalled = (setSongReleaseHook(stopBeforeRelease), true);
 
 uint64_t packPosition(const SongPosition& position) {
     return static_cast<uint64_t>(static_cast<uint16_t>(position.order)) |
@@ -104,6 +116,7 @@ bool playModule(Module* song) {
         stopModule(song);
         return false;
     }
+    voicesStreaming = true;
     raisePriority(*outputStream.outputThread);
     return true;
 }
@@ -118,6 +131,7 @@ bool stopModule(Module* song) {
         outputStream.outputThread->join();
         delete outputStream.outputThread;
         outputStream.outputThread = nullptr;
+        voicesStreaming = false;
     }
     releaseBuffers();
     outputStream.song = nullptr;
