@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "player/output/output_stream.h"
+#include "player/loading/loader_hooks.h"
 
 Module* loadModule(const char* name, SampleLoadCallback sampleLoader) {
     LoadReport report{};
@@ -55,10 +55,7 @@ void releaseModuleRecords(Module& song) {
 
 bool freeModule(Module* song) {
     if (!song) return false;
-    // The output thread may be inside a block fill that still reads this song.
-    while (outputStream.fillingBlock.load(std::memory_order_acquire) != 0) {
-    }
-    stopModule(song);
+    runSongReleaseHook(*song);
     releaseModuleRecords(*song);
     std::free(song);
     return true;

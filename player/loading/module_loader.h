@@ -25,5 +25,6 @@ Module* loadModuleReporting(const char* name, SampleLoadCallback sampleLoader, L
 bool readXmModule(Module& song, ModuleFile* file, LoadReport& report);
 // Releases everything a Module owns and leaves its record zero-filled but for sampleLoader; stops nothing.
 void releaseModuleRecords(Module& song);
-// Stops the output, then releases a Module from loadModule with everything it owns; false for null.
+// Runs the installed release hook (the stream stops playing it), then releases a Module from loadModule
+// with everything it owns; false for null.
 bool freeModule(Module* song);

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/loading/loader_hooks.h"
 #include "player/loading/module_loader.h"
 #include "player/loading/sample_preparation.h"
-#include "player/replay/sequencer.h"
 
 namespace {
 constexpr char Signature[] = "Extended Module: ";
@@ -396,7 +396,7 @@ bool readInstrumentsFirst(Module& song, XmInput& in, int32_t filePatterns, int32
 
 // The whole module in one layout; in.ranOut tells afterwards whether its sizes fitted the file.
 bool readInLayout(Module& song, XmInput& in) {
-    song.tickHandler = advanceTick;
+    song.tickHandler = loadedTickHandler();
     song.initialGlobalVolume = InitialGlobalVolume;
 
     seekTo(in, HeaderSizeOffset);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "player/output/output_stream.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/sequencer.h"
 
@@ -33,7 +32,7 @@ int64_t playOnceThrough(Module& song) {
 } // namespace
 
 int64_t songDurationFrames(Module& song) {
-    if (outputStream.outputThread != nullptr) return -1;
+    if (voicesStreaming) return -1;
     // Hxy fills a memory that play start keeps.
     const uint8_t globalVolumeSlideMemory = song.globalVolumeSlideMemory;
     const int64_t frames = playOnceThrough(song);
