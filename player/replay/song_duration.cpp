@@ -1,50 +1,27 @@
 #include "player/replay/song_duration.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
-#include "player/output/output_stream.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/order_jump.h"
 #include "player/replay/sequencer.h"
 
 namespace {
 
-// What the sequencer changes in the song itself rather than in its playback state: E5y retunes shared
-// samples and Hxy fills a memory that play start keeps.
-struct LastingSongState {
-    std::vector<std::pair<Sample*, int8_t>> finetunes;
-    uint8_t globalVolumeSlideMemory;
-};
-
-LastingSongState saveLastingState(const Module& song) {
-    LastingSongState saved{{}, song.globalVolumeSlideMemory};
-    for (int32_t i = 0; song.instruments != nullptr && i < song.instrumentCount; ++i) {
-        for (Sample* sample : song.instruments[i].samples) {
-            if (sample != nullptr && sample != &emptySample)
-                saved.finetunes.emplace_back(sample, sample->finetune);
-        }
-    }
-    return saved;
-}
-
-void restoreLastingState(Module& song, const LastingSongState& saved) {
-    song.globalVolumeSlideMemory = saved.globalVolumeSlideMemory;
-    for (const auto& [sample, finetune] : saved.finetunes) sample->finetune = finetune;
-}
-
-int64_t playOnceThrough(Module& song, int32_t startOrder) {
+SongDurationScan playOnceThrough(Module& song, int32_t startOrder) {
     resetVoices();
     resetPlaybackState(song);
     if (startOrder > 0) jumpToOrder(song, startOrder);
     std::vector<std::vector<bool>> played(OrderTableSize); // rows played, per order
     int64_t frames = 0;
-    while (frames < MaxSongDurationFrames) {
+    int64_t ticks = 0;
+    while (frames < MaxSongDurationFrames && ticks < MaxScannedTicks) {
         const bool rowTick = song.currentTick == 0;
         // Only a change of order can bring the song back for good: a row jump within the order is a loop.
         const bool orderChange = song.nextOrder >= 0;
         advanceTick(song);
+        ++ticks;
         if (rowTick) {
             std::vector<bool>& rows = played[song.currentOrder];
             if (rows.empty()) rows.resize(std::max(rowCountOfOrder(song, song.currentOrder), 1));
@@ -53,15 +30,20 @@ int64_t playOnceThrough(Module& song, int32_t startOrder) {
         }
         frames += song.samplesPerTick;
     }
-    return std::min(frames, MaxSongDurationFrames);
+    return {std::min(frames, MaxSongDurationFrames), ticks};
 }
 
 } // namespace
 
+SongDurationScan scanSongDuration(Module& song, int32_t startOrder) {
+    if (voicesStreaming) return {-1, 0};
+    // Hxy fills a memory that play start keeps.
+    const uint8_t globalVolumeSlideMemory = song.globalVolumeSlideMemory;
+    const SongDurationScan scan = playOnceThrough(song, startOrder);
+    song.globalVolumeSlideMemory = globalVolumeSlideMemory;
+    return scan;
+}
+
 int64_t songDurationFrames(Module& song, int32_t startOrder) {
-    if (outputStream.outputThread != nullptr) return -1;
-    const LastingSongState saved = saveLastingState(song);
-    const int64_t frames = playOnceThrough(song, startOrder);
-    restoreLastingState(song, saved);
-    return frames;
+    return scanSongDuration(song, startOrder).frames;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "player/output/mix_voice.h"
+#include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/envelope.h"
 
@@ -89,6 +89,10 @@ void updateVoice(MusicChannel& channel, Sample& sample, const Module& song) {
     uint8_t flags = channel.updateFlags;
     if (static_cast<int64_t>(channel.period) + channel.periodDelta == 0) flags &= ~UpdateFrequency;
     MixVoice* voice = channel.voice;
+    if ((flags & StopVoice) != 0) {
+        voice = freeVoiceFor(channel);
+        voice->sample = nullptr;
+    }
     if ((flags & StartVoice) != 0) {
         voice = freeVoiceFor(channel);
         startNote(*voice, sample);

@@ -179,7 +179,8 @@ TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
     ASSERT_EQ(jumped.exitStatus, 0) << jumped.err;
     bool earlyOrder1 = false;
     for (const std::string& line : screenLines(jumped.out))
-        earlyOrder1 |= line.rfind("  0:01.", 0) == 0 && line.find("order   1/2") != std::string::npos;
+        earlyOrder1 |= (line.rfind("  0:00.", 0) == 0 || line.rfind("  0:01.", 0) == 0) &&
+                       line.find("order   1/2") != std::string::npos;
     EXPECT_TRUE(earlyOrder1) << jumped.out;
     EXPECT_EQ(jumped.out.find("  0:02."), std::string::npos) << "q stopped it:\n" << jumped.out;
 

@@ -117,7 +117,13 @@ void startPlaying(PlayState& state, const PlayOptions& options) {
     const bool started = playModule(state.song.get());
     restoreErrorOutput(quiet);
     catchStopSignals(); // again: an audio library may have put in handlers of its own
-    if (!started) throw CommandFailure("no audio output device could be opened");
+    if (started) return;
+    if (streamStartFailure() == StreamStartFailure::NoDevice)
+        throw CommandFailure("no audio output device could be opened");
+    throw CommandFailure("cannot start playing: " +
+                         std::string(streamStartFailure() == StreamStartFailure::NoThread
+                                         ? "no thread for the output"
+                                         : "out of memory"));
 }
 
 void play(const PlayOptions& options) {
