@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/wave_output.h"
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
@@ -113,6 +114,7 @@ void drawStatus(const std::string& text) {
 
 // Starts the device with the audio libraries' own messages kept back unless asked for.
 void startPlaying(PlayState& state, const PlayOptions& options) {
+    installPlatformWaveOutput();
     QuietErrorOutput quiet = quietErrorOutput(options.verbose);
     const bool started = playModule(state.song.get());
     restoreErrorOutput(quiet);
@@ -156,7 +158,9 @@ void play(const PlayOptions& options) {
             std::printf("Playing %s \"%s\"%s\n", listening.input.c_str(), title.c_str(),
                         keys ? " (left/right: order, space: pause, q: stop)" : "");
         PlaybackPosition heard{};
-        while (stopSignal() == 0 && !state.stopByKey && heardPosition(heard)) {
+        while (stopSignal() == 0 && !state.stopByKey) {
+            pollOutputStream(); // where the platform has no output thread
+            if (!heardPosition(heard)) break;
             if (state.endFrames < 0 && pollDurationJob(state.duration)) {
                 state.endFrames = listeningLengthFrames(listening, state.duration.frames);
                 applyFade(listening, state.endFrames);
