@@ -17,9 +17,8 @@ namespace {
 constexpr uint16_t Channels = 2;
 constexpr uint16_t BitsPerValue = 16;
 constexpr uint32_t BytesPerFrame = Channels * BitsPerValue / 8;
-constexpr uint32_t HeaderBytes = 44;
-constexpr int64_t MaxDataBytes = 0xFFFFFFFFll - (HeaderBytes - 8); // the RIFF size is 32 bits
-constexpr mode_t CreatedFileMode = 0666;                           // less the umask, as any new file
+constexpr int64_t MaxDataBytes = 0xFFFFFFFFll - (WavHeaderBytes - 8); // the RIFF size is 32 bits
+constexpr mode_t CreatedFileMode = 0666;                              // less the umask, as any new file
 constexpr int32_t ChunkFrames = 1024;
 
 bool endsWith(const std::string& text, const std::string& end) {
@@ -32,8 +31,9 @@ void put16(uint8_t*& at, uint16_t value) {
 }
 
 bool writeHeaderFor(std::FILE* file, int64_t frames) {
-    return writeWavHeader(
-        file, static_cast<uint32_t>(std::clamp<int64_t>(frames * BytesPerFrame, 0, MaxDataBytes)));
+    uint8_t header[WavHeaderBytes];
+    putWavHeader(header, static_cast<uint32_t>(std::clamp<int64_t>(frames * BytesPerFrame, 0, MaxDataBytes)));
+    return std::fwrite(header, 1, WavHeaderBytes, file) == WavHeaderBytes;
 }
 
 std::string folderOf(const std::string& path) {
