@@ -252,6 +252,21 @@ TEST_F(QuarnXmOutput, PlayWithoutADeviceFailsWithOneLine) {
         runCommand("SDL_AUDIODRIVER=no-such-driver " + tool() + "play " + song + " < /dev/null");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "quarn-xm: no audio output device could be opened\n");
+
+    // The audio library's own complaints about missing cards stay back unless asked for.
+    const auto quiet =
+        runCommand("SDL_AUDIODRIVER=alsa " + tool() + "play " + song + " --seconds 0.1 < /dev/null");
+    if (quiet.exitStatus == 0) {
+        EXPECT_EQ(quiet.err.rfind("Playing ", 0), 0u) << quiet.err; // a machine with a sound card
+        EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
+    } else {
+        EXPECT_EQ(quiet.exitStatus, 1);
+        EXPECT_EQ(quiet.err, "quarn-xm: no audio output device could be opened\n");
+    }
+    const auto verbose = runCommand("SDL_AUDIODRIVER=alsa " + tool() + "play " + song +
+                                    " --seconds 0.1 --verbose < /dev/null");
+    EXPECT_EQ(verbose.exitStatus, quiet.exitStatus);
+    EXPECT_GE(verbose.err.size(), quiet.err.size());
 }
 
 // Two channels, each with an instrument of its own, in two different patterns; channelCells picks which
@@ -475,6 +490,25 @@ TEST_F(QuarnXmRenderForms, OptionsOutsideTheSongAreUsageErrorsNamingIt) {
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
+}
+
+TEST_F(QuarnXmRenderForms, AStoppedRenderLeavesNothingBehind) {
+    const std::string folder = stem + "_stopped";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const struct {
+        const char* signal;
+        const char* status;
+    } cases[] = {{"INT", "130\n"}, {"TERM", "143\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        // Six hours take far longer to render than the moment before the signal.
+        const auto result = runCommand(tool() + "render " + song + " --seconds 21600 -o " + folder +
+                                       "/long.wav 2>/dev/null & pid=$!; sleep 0.3; kill -" + c.signal +
+                                       " $pid; wait $pid; echo $?");
+        EXPECT_EQ(result.out, c.status);
+        EXPECT_EQ(runCommand("ls -A " + folder).out, "");
+    }
+    rmdir(folder.c_str());
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "tools/common/number_options.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/status_line.h"
+#include "tools/common/tool_main.h"
 #include "tools/quarn-xm/play_keys.h"
 
 namespace {
@@ -261,6 +265,60 @@ TEST(SoundOutputFormats, ExtensionsChooseTheFormat) {
     EXPECT_TRUE(soundFormatOf("b.raw", format) && format == SoundFormat::Raw);
     for (const char* path : {"x.mp3", "wav", ".wav", "x.wav.txt", ""})
         EXPECT_FALSE(soundFormatOf(path, format)) << path;
+}
+
+// runTool with a subcommand "go" whose work is body; what it printed on standard error comes back in err.
+int runWithBody(const std::function<void()>& body, std::vector<std::string> words, std::string& err) {
+    CLI::App app{"test tool", "tool"};
+    CLI::App* go = app.add_subcommand("go", "does the work");
+    go->callback(body);
+    words.insert(words.begin(), "tool");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    ::testing::internal::CaptureStderr();
+    const int status = runTool("tool", app, static_cast<int>(argv.size()), argv.data(), {});
+    err = ::testing::internal::GetCapturedStderr();
+    return status;
+}
+
+TEST(ToolMain, EveryWayOutIsOneLineAndItsStatus) {
+    const struct {
+        const char* name;
+        std::function<void()> body;
+        std::vector<std::string> words;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"done", [] {}, {"go"}, 0, ""},
+        {"out of memory", [] { throw std::bad_alloc(); }, {"go"}, 1, "tool: out of memory\n"},
+        {"a failure",
+         [] { throw CommandFailure("cannot open x: No such file"); },
+         {"go"},
+         1,
+         "tool: cannot open x: No such file\n"},
+        {"a usage error found late",
+         [] { throw UsageFailure("--start: the song has 2 orders"); },
+         {"go"},
+         2,
+         "tool go: --start: the song has 2 orders (see tool go --help)\n"},
+        {"a parse error in the subcommand",
+         [] {},
+         {"go", "--bogus"},
+         2,
+         "tool go: The following argument was not expected: --bogus (see tool go --help)\n"},
+        {"stopped", [] { throw CommandStopped{143}; }, {"go"}, 143, ""},
+        {"anything else",
+         [] { throw std::runtime_error("odd"); },
+         {"go"},
+         1,
+         "tool: unexpected failure: odd\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        EXPECT_EQ(runWithBody(c.body, c.words, err), c.status);
+        EXPECT_EQ(err, c.err);
+    }
 }
 
 } // namespace

@@ -123,7 +123,7 @@ int capture(const CaptureOptions& options) {
         }
         if (!writeSoundtrack(options, wavPath, errorText)) {
             if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
-            return fail(errorText);
+            return stopSignal() != 0 ? statusForStop(stopSignal()) : fail(errorText);
         }
     }
 

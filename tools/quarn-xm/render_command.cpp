@@ -83,7 +83,8 @@ void render(const RenderOptions& options) {
     endOfflineRender(renderer);
     if (stopSignal() != 0) {
         abandonSoundOutput(output);
-        std::fprintf(stderr, "\nquarn-xm: render stopped; %s was not written\n", options.output.c_str());
+        std::fprintf(stderr, "%squarn-xm: render stopped; %s was not written\n", progress.enabled ? "\n" : "",
+                     options.output.c_str());
         throw CommandStopped{statusForStop(stopSignal())};
     }
     if (!finishSoundOutput(output, errorText)) throw CommandFailure(errorText);
