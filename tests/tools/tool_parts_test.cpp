@@ -2,6 +2,7 @@
 // and the sound output's files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "player/replay/song_duration.h"
+#include "tests/support/module_loading.h"
+#include "tests/support/xm_builder.h"
 #include "tools/common/channel_list.h"
 #include "tools/common/cp437_text.h"
 #include "tools/common/number_options.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/status_line.h"
 #include "tools/common/tool_main.h"
+#include "tools/quarn-xm/duration_job.h"
 #include "tools/quarn-xm/play_keys.h"
 
 namespace {
@@ -319,6 +324,45 @@ TEST(ToolMain, EveryWayOutIsOneLineAndItsStatus) {
         EXPECT_EQ(runWithBody(c.body, c.words, err), c.status);
         EXPECT_EQ(err, c.err);
     }
+}
+
+TEST(DurationJob, AnswersWhatTheScanAnswersAndLeavesThisProcessAlone) {
+    xmb::Module description;
+    description.orders = {0, 1, 0};
+    description.patterns.resize(2);
+    description.patterns[1].rows = 16;
+    const std::vector<uint8_t> bytes = xmb::build(description);
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_TRUE(song);
+    for (int32_t start : {0, 1, 2}) {
+        SCOPED_TRACE(start);
+        song->currentOrder = 77; // a mark the scan would overwrite if it ran in this process
+        DurationJob job{};
+        startDurationJob(job, *song, start);
+        for (int i = 0; i < 500 && !pollDurationJob(job); ++i) usleep(10000);
+        ASSERT_TRUE(job.known);
+        EXPECT_EQ(durationJobDescriptor(job), -1);
+        EXPECT_EQ(song->currentOrder, 77);
+        EXPECT_EQ(job.frames, songDurationFrames(*song, start));
+        stopDurationJob(job);
+    }
+    // From order 1: 16 rows, then order 2 (64 rows), the wrap to order 0 (64 rows) and back to order 1.
+    EXPECT_EQ(songDurationFrames(*song, 1), (16 + 64 + 64) * 6 * 882);
+}
+
+TEST(DurationJob, StoppingAScanThatRunsEndsIt) {
+    xmb::Module description;
+    description.patterns.resize(1);
+    const std::vector<uint8_t> bytes = xmb::build(description);
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_TRUE(song);
+    DurationJob job{};
+    startDurationJob(job, *song, 0);
+    const int pid = job.pid;
+    stopDurationJob(job);
+    EXPECT_EQ(job.pid, 0);
+    EXPECT_EQ(durationJobDescriptor(job), -1);
+    if (pid > 0) EXPECT_EQ(kill(pid, 0), -1) << "the process is gone and reaped";
 }
 
 } // namespace
