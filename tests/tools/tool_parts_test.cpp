@@ -362,7 +362,9 @@ TEST(DurationJob, StoppingAScanThatRunsEndsIt) {
     stopDurationJob(job);
     EXPECT_EQ(job.pid, 0);
     EXPECT_EQ(durationJobDescriptor(job), -1);
-    if (pid > 0) EXPECT_EQ(kill(pid, 0), -1) << "the process is gone and reaped";
+    if (pid > 0) {
+        EXPECT_EQ(kill(pid, 0), -1) << "the process is gone and reaped";
+    }
 }
 
 } // namespace

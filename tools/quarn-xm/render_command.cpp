@@ -1,4 +1,6 @@
 // "render FILE -o OUT": the song as the device would play it, written to a WAV or raw file or a stream.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +54,8 @@ void render(const RenderOptions& options) {
     SoundFormat format{};
     if (!soundFormatOf(options.output, format))
         throw UsageFailure("--output: " + options.output + " is none of " + soundOutputForms());
+    if (options.output == "-" && isatty(STDOUT_FILENO) == 1)
+        throw UsageFailure("--output: - writes a WAV stream, and standard output is a terminal: pipe it");
     LoadedModule song = openModuleFile(listening.input);
     if (!songCanPlay(*song))
         throw CommandFailure(listening.input + " cannot be played (no tempo, or no channels up to 32)");
