@@ -66,6 +66,15 @@ struct PlayState {
     int64_t askedAtFrame = -JumpSettleFrames;
 };
 
+// Stops the device and the scan on every way out of playing, a failure inside the loop too.
+struct PlayingStopper {
+    PlayState& state;
+    ~PlayingStopper() {
+        stopModule(state.song.get());
+        stopDurationJob(state.duration);
+    }
+};
+
 // Asks for the order step away from the one heard, or from the one asked for last while it is not heard yet.
 void jumpBy(PlayState& state, int32_t step, const PlaybackPosition& heard) {
     const bool settling = heard.framesPlayed < state.askedAtFrame + JumpSettleFrames;
@@ -152,6 +161,7 @@ void play(const PlayOptions& options) {
     const bool keys = isatty(STDIN_FILENO) == 1;
     bool announced = false;
     {
+        PlayingStopper stopper{state};
         RawKeyboard keyboard;
         KeyDecoder decoder{};
         if (onTerminal)
@@ -178,8 +188,6 @@ void play(const PlayOptions& options) {
         }
         if (onTerminal) std::printf("\n");
     }
-    stopModule(state.song.get());
-    stopDurationJob(state.duration);
     // Interrupt is the user's way to stop: a success. Terminate keeps the convention of 128 + 15.
     if (stopSignal() == SIGTERM) throw CommandStopped{TerminatedStatus};
 }

@@ -75,6 +75,15 @@ void render(const RenderOptions& options) {
         endOfflineRender(renderer);
         throw CommandFailure(errorText);
     }
+    // Whatever ends the render early, a temporary file is not left behind (after the finish it is gone).
+    struct Abandon {
+        SoundOutput& output;
+        OfflineRender& renderer;
+        ~Abandon() {
+            abandonSoundOutput(output);
+            endOfflineRender(renderer);
+        }
+    } abandon{output, renderer};
     std::vector<int16_t> pcm(2 * static_cast<size_t>(ChunkFrames));
     ProgressBar progress = startProgress(total);
     bool written = true;
@@ -86,7 +95,6 @@ void render(const RenderOptions& options) {
     }
     endOfflineRender(renderer);
     if (stopSignal() != 0) {
-        abandonSoundOutput(output);
         std::fprintf(stderr, "%squarn-xm: render stopped; %s was not written\n", progress.enabled ? "\n" : "",
                      options.output.c_str());
         throw CommandStopped{statusForStop(stopSignal())};
