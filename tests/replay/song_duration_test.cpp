@@ -2,6 +2,8 @@
 
 #include "player/replay/song_duration.h"
 #include "song_fixture.h"
+#include "tests/support/module_loading.h"
+#include "tests/support/xm_builder.h"
 
 namespace {
 
@@ -66,6 +68,50 @@ TEST(SongDuration, CappedAtThirtyMinutes) {
     t.song.defaultBpm = 1;
     t.song.defaultSpeed = 31;
     EXPECT_EQ(songDurationFrames(t.song), MaxSongDurationFrames);
+}
+
+// A tempo no loaded song has (the loader keeps 255 and below) still meets the bound on ticks scanned.
+TEST(SongDuration, TheScanStepsNoMoreThanItsTickBound) {
+    // 256 orders of 256 rows at speed 31: two million ticks before it repeats.
+    const std::vector<int32_t> longest(OrderTableSize, 256);
+    TestSong t(1, longest);
+    t.song.defaultBpm = 32767; // 3 frames a tick
+    t.song.defaultSpeed = 31;
+    const SongDurationScan scan = scanSongDuration(t.song);
+    EXPECT_EQ(scan.ticks, MaxScannedTicks);
+    EXPECT_EQ(scan.frames, MaxScannedTicks * 3);
+
+    TestSong fastest(1, longest);
+    fastest.song.defaultBpm = 255; // 432 frames a tick: 30 minutes come first
+    fastest.song.defaultSpeed = 31;
+    const SongDurationScan full = scanSongDuration(fastest.song);
+    EXPECT_EQ(full.frames, MaxSongDurationFrames);
+    EXPECT_EQ(full.ticks, (MaxSongDurationFrames + 431) / 432);
+    EXPECT_LT(full.ticks, MaxScannedTicks);
+
+    TestSong once(1, {4});
+    EXPECT_EQ(scanSongDuration(once.song).ticks, 4 * 6 + 1); // and the row tick that finds the repeat
+}
+
+// A header alone (336 bytes: 256 orders of missing 64-row patterns) with a BPM of 32767 and speed 65535:
+// loaded at 255 BPM and speed 31, it is scanned in the ticks 30 minutes take at that tempo, not in the
+// hundreds of millions its raw header asked for.
+TEST(SongDuration, AHeaderTempoOf32767IsScannedWithinTheBound) {
+    xmb::Module m;
+    m.channels = 32;
+    m.speed = 65535;
+    m.bpm = 32767;
+    m.orders.resize(256);
+    for (int i = 0; i < 256; ++i) m.orders[i] = static_cast<uint8_t>(i);
+    const std::vector<uint8_t> bytes = xmb::build(m);
+    ASSERT_EQ(bytes.size(), 336u);
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->defaultBpm, 255);
+    EXPECT_EQ(song->defaultSpeed, 31);
+    const SongDurationScan scan = scanSongDuration(*song);
+    EXPECT_EQ(scan.frames, MaxSongDurationFrames);
+    EXPECT_EQ(scan.ticks, (MaxSongDurationFrames + 431) / 432);
 }
 
 TEST(SongDuration, AFollowingPlayStartBeginsAtTheTop) {
