@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes through the memory stream to the loader, checks the loaded song's promises and
-// plays its first seconds offline and frees it.
+// Feeds arbitrary bytes through the memory stream to the loader, checks the loaded song's promises, scans
+// its duration, plays its first seconds offline and frees it. A slow scan or render is a finding through
+// libFuzzer's -timeout.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_loader.h"
 #include "player/output/offline_render.h"
+#include "player/replay/song_duration.h"
 #include "tests/support/module_invariants.h"
 
 namespace {
@@ -25,8 +27,17 @@ void playSong(Module& song) {
     endOfflineRender(render);
 }
 
+// The promise the tools rely on for a quick duration: the scan stays within its bounds.
+std::string scanViolation(Module& song) {
+    const SongDurationScan scan = scanSongDuration(song);
+    if (scan.ticks > MaxScannedTicks) return "duration scan stepped " + std::to_string(scan.ticks) + " ticks";
+    if (scan.frames < 0 || scan.frames > MaxSongDurationFrames) return "duration out of range";
+    return "";
+}
+
 void exerciseSong(Module& song) {
-    const std::string violation = testing_support::loadedModuleViolation(song);
+    std::string violation = testing_support::loadedModuleViolation(song);
+    if (violation.empty()) violation = scanViolation(song);
     if (violation.empty()) {
         playSong(song);
         return;
