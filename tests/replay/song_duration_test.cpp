@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "player/replay/song_duration.h"
 #include "song_fixture.h"
+#include "tests/replay/replayed_duration.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
 
@@ -112,6 +116,47 @@ TEST(SongDuration, AHeaderTempoOf32767IsScannedWithinTheBound) {
     const SongDurationScan scan = scanSongDuration(*song);
     EXPECT_EQ(scan.frames, MaxSongDurationFrames);
     EXPECT_EQ(scan.ticks, (MaxSongDurationFrames + 431) / 432);
+}
+
+// The scan follows only the flow effects on a copy; the whole replay, notes and all, must go the same way.
+TEST(SongDuration, TheScanAgreesWithTheWholeReplay) {
+    struct Case {
+        const char* label;
+        std::vector<int32_t> rows;
+        std::vector<std::tuple<int32_t, int32_t, int32_t, PatternCell>> cells; // pattern, row, channel, cell
+        int16_t restart = 0;
+    };
+    const Case cases[] = {
+        {"breaks, jumps and loops across channels",
+         {8, 4, 6},
+         {{0, 1, 0, {49, 1, 0, EffectE, 0x60}},
+          {0, 3, 1, {0, 0, 0, EffectE, 0x62}},
+          {0, 5, 0, {0, 0, 0, 0xD, 0x02}},
+          {0, 5, 2, {0, 0, 0, EffectJump, 2}},
+          {2, 1, 0, {0, 0, 0, EffectSpeed, 2}},
+          {2, 2, 3, {0, 0, 0, EffectE, 0xE3}},
+          {2, 3, 1, {0, 0, 0, EffectSpeed, 200}},
+          {2, 5, 2, {0, 0, 0, EffectJump, 1}}},
+         1},
+        {"a loop row carried into the next pattern and F00",
+         {4, 4},
+         {{0, 2, 0, {0, 0, 0, EffectE, 0x60}},
+          {1, 1, 0, {0, 0, 0, EffectE, 0x61}},
+          {1, 2, 3, {0, 0, 0, EffectSpeed, 0}},
+          {1, 3, 2, {0, 0, 0, 0xD, 0x99}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestSong t(4, c.rows);
+        t.addInstrument();
+        t.song.restartPosition = c.restart;
+        for (const auto& [pattern, row, channel, cell] : c.cells) t.cell(pattern, row, channel) = cell;
+        const SongDurationScan scan = scanSongDuration(t.song);
+        const SongDurationScan replayed = replay_test::replayedDuration(t.song);
+        EXPECT_EQ(scan.frames, replayed.frames);
+        EXPECT_EQ(scan.ticks, replayed.ticks);
+        EXPECT_GT(scan.ticks, 20);
+    }
 }
 
 TEST(SongDuration, AFollowingPlayStartBeginsAtTheTop) {
