@@ -81,13 +81,15 @@ const std::string HatGroove =
 const std::string HatDrive =
     "@hat C-4:v1C . C-4@ohat C-4:v0C  C-4:v1C . C-4@ohat .  C-4:v1C . C-4@ohat C-4:v0C  "
     "C-4:v1C C-4:v0C C-4@ohat C-4:v14";
+// The shaker's pairs answer each other across the field.
 const std::string ShakerEighths =
-    "@shaker . . C-4 C-4:v10  . . C-4 C-4:v10  . . C-4 C-4:v10  . . C-4 C-4:v10";
+    "@shaker . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0";
 // A crash on the downbeat rings for most of the bar before the hats come back.
 const std::string CrashBar = "C-4@crash . . .  . . . .  . . . .  . . C-4@ohat .";
 
-// Tom fill for the colour channel; EDy delays make the last ones flams.
-const std::string TomFill = "@tom . . . .  . . . .  C-5 . A-4 .  F-4 D-4 C-4:ED2 A-3:ED3";
+// Tom fill for the colour channel, rolling from the high tom on the right down to the floor tom on the
+// left; EDy delays make the last ones flams.
+const std::string TomFill = "@tom . . . .  . . . .  C-5:pC . A-4:pA .  F-4:p8 D-4:p6 C-4:ED2 A-3:ED3";
 
 // ---- Bass --------------------------------------------------------------------------------------------
 
@@ -121,13 +123,20 @@ const ArpFigure ArpFigures[] = {
     {"Dm", "A-3 D-4 F-4 A-4 D-5 A-4 F-4 D-4"}, {"E", "G#3 B-3 E-4 G#4 B-4 G#4 E-4 B-3"},
 };
 
+// Where each note of a bar's figure sounds (8xx): the first figure climbs from left to right, the second
+// comes back, so the arpeggio circles the listener.
+const char* const ArpPlaces[] = {"820", "850", "880", "8B0", "8E0", "8B0", "880", "850",
+                                 "8E0", "8B0", "880", "850", "820", "850", "880", "8B0"};
+
 // One bar of the chord's figure; with a volume, every note carries it (":v18").
 std::string arpBar(const std::string& chord, const std::string& volume = "") {
     for (const ArpFigure& figure : ArpFigures) {
         if (figure.chord != chord) continue;
         std::string text = "@pluck";
         std::istringstream notes(figure.notes + " " + figure.notes);
-        for (std::string note; notes >> note;) text += " " + note + (volume.empty() ? "" : ":" + volume);
+        int step = 0;
+        for (std::string note; notes >> note; ++step)
+            text += " " + note + (volume.empty() ? "" : ":" + volume) + ":" + ArpPlaces[step];
         return text;
     }
     throw NotationError("no arpeggio figure for chord " + chord);
@@ -138,11 +147,16 @@ const std::string ArpSecond = join({arpBar("Dm"), arpBar("F"), arpBar("C"), arpB
 const std::string ArpEntrance =
     join({arpBar("Am", "v0C"), arpBar("F", "v14"), arpBar("C", "v1C"), arpBar("G", "v20")});
 
-// Chord shimmer: a pluck every beat with the arpeggio effect (0xy) held on every row.
+// Chord shimmer: a pluck every beat with the arpeggio effect (0xy) held on every row; each beat swings
+// out from the centre (volume-column panning slides), to the left and then to the right.
 std::string shimmerBar(const char* root, const char* chord, const char* volume) {
     const std::string hit = std::string(root) + ":" + volume + ":" + chord;
-    const std::string hold = std::string(".:") + chord;
-    return "@pluck " + repeat(hit + " " + hold + " " + hold + " " + hold, 4);
+    std::string beats;
+    for (const char* swing : {"l3", "r3"}) {
+        const std::string hold = std::string(".:") + swing + ":" + chord;
+        beats += repeat(hit + " " + hold + " " + hold + " " + hold, 2);
+    }
+    return "@pluck " + beats;
 }
 
 const std::string PadVerse =
@@ -207,10 +221,10 @@ const std::string BellIntro =
 const std::string BellBreak =
     "@bell A-5:v18 . . .  . . . .  F-5:v14 . . .  . . . . |  G-5:v18 . . .  . . . .  E-5:v14 . . .  . . . . |"
     "D-5:v18 . . .  . . . .  B-4:v14 . . .  . . . . |  C-5:v18 . . .  . . . .  E-5:v14 . . .  A-4:v10 . . .";
-// Power-chord stabs (root and fifth) on the off-beats.
+// Power-chord stabs (root and fifth) on the off-beats, thrown left, right and back to the middle.
 std::string stabBar(const char* root) {
     const std::string note = std::string(root) + "@stab";
-    return ". . " + note + " .  . . . .  . . " + note + " .  . . . " + note;
+    return ". . " + note + ":p5 .  . . . .  . . " + note + ":pB .  . . . " + note;
 }
 const std::string StabsVerse = join({stabBar("A-3"), stabBar("F-3"), stabBar("C-4"), stabBar("G-3")});
 // The riser climbs two octaves (1xx) while it swells (volume-column slide up) to about 40.
