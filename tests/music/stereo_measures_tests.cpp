@@ -78,3 +78,25 @@ TEST(StereoMeasures, HighShareCountsTheEnergyAboveTheEdge) {
         EXPECT_NEAR(stereo_measures::shareAbove(spectrum, 2000.0, Rate), c.expected, 0.01) << c.what;
     }
 }
+
+TEST(StereoMeasures, LoudnessReadsAFullScaleToneInOneSideAsMinusThreeLufs) {
+    // The meter's own reference: a 1 kHz sine at full scale in one channel reads -3.01 LUFS.
+    constexpr double Full = 32767.0 / Amplitude;
+    const auto sine = [](double level) { return [level](size_t i) { return level * tone(1000.0, i); }; };
+    const auto silent = [](size_t) { return 0.0; };
+    const struct {
+        const char* what;
+        std::vector<int16_t> pcm;
+        double expected;
+    } cases[] = {
+        {"full scale on the left", stereo(sine(Full), silent), -3.01},
+        {"half scale on the left", stereo(sine(Full / 2), silent), -9.03},
+        {"half scale on both sides", stereo(sine(Full / 2), sine(Full / 2)), -6.02},
+        {"silence, gated away", stereo(silent, silent), -70.0},
+    };
+    for (const auto& c : cases) {
+        stereo_measures::Loudness loudness = stereo_measures::loudnessMeter(Rate);
+        stereo_measures::addFrames(loudness, c.pcm.data(), Frames);
+        EXPECT_NEAR(stereo_measures::integratedLoudness(loudness), c.expected, 0.05) << c.what;
+    }
+}

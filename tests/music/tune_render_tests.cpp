@@ -1,6 +1,7 @@
 // A full pass of the tune, rendered offline through the output stream's own block path: it never
 // clips, never falls silent for a bar, every channel sounds, and after the last order it goes on at
-// the restart position; it is heard as wide, not mono, and has air above 2 kHz.
+// the restart position; it is heard as wide, not mono, has air above 2 kHz and the loudness of a
+// mastered track.
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
 #include "player/replay/music_channel.h"
@@ -22,6 +23,7 @@ constexpr double MostCorrelation = 0.9; // above this the two sides sound like o
 constexpr double AirFrom = 2000.0;      // Hz
 constexpr double LeastAirShare = 0.06;
 constexpr double ShortestPassSeconds = 120.0, LongestPassSeconds = 180.0;
+constexpr double TargetLoudness = -16.0, LoudnessTolerance = 2.0; // LUFS
 
 struct PassReport {
     std::vector<int> orders; // order positions in the sequence they were played
@@ -32,6 +34,7 @@ struct PassReport {
     long passFrames = 0;           // from play start until the sequencer first comes back
     stereo_measures::StereoSums sides;
     stereo_measures::Spectrum spectrum;
+    stereo_measures::Loudness loudness = stereo_measures::loudnessMeter(mixRate);
 };
 
 constexpr int32_t ChunkFrames = 256; // far shorter than a row, so no order goes unseen
@@ -55,6 +58,7 @@ PassReport renderFullPass(Module& song) {
         report.passFrames += ChunkFrames;
         stereo_measures::addFrames(report.sides, pcm.data(), ChunkFrames);
         stereo_measures::addFrames(report.spectrum, pcm.data(), ChunkFrames);
+        stereo_measures::addFrames(report.loudness, pcm.data(), ChunkFrames);
         for (int c = 0; c < song.channelCount; ++c) {
             const MixVoice& voice = *channels[c].voice;
             if (voice.sample && voice.sample->length > 0 && (voice.leftVolume > 0 || voice.rightVolume > 0))
@@ -93,5 +97,6 @@ TEST(TuneRender, AFullPassNeverClipsNorFallsSilentAndLoopsToTheRestartPosition) 
     EXPECT_LE(stereo_measures::correlation(report.sides), MostCorrelation);
     EXPECT_GT(stereo_measures::correlation(report.sides), 0.0) << "the sides should still belong together";
     EXPECT_GE(stereo_measures::shareAbove(report.spectrum, AirFrom, mixRate), LeastAirShare);
+    EXPECT_NEAR(stereo_measures::integratedLoudness(report.loudness), TargetLoudness, LoudnessTolerance);
     freeModule(song);
 }
