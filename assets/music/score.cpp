@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-// Channels: 0 kick, 1 snare and clap, 2 hats and crash, 3 bass, 4 lead, 5 pluck, 6 pad and choir,
-// 7 colour (bell, stabs, riser, toms). A bar is 16 rows (4 rows a beat); a pattern is four bars.
-// Harmony: i-VI-III-VII (Am F C G) for the verse and the groove, iv-VI-III-V (Dm F C E) for the
+// Channels: 0 kick, 1 snare and clap, 2 hats and crash (the flute's echo in the breakdown), 3 bass, 4 lead, 5
+// pluck, 6 pad and choir, 7 colour (bell, stabs, riser, toms). A bar is 16 rows (4 rows a beat); a pattern is
+// four bars. Harmony: i-VI-III-VII (Am F C G) for the verse and the groove, iv-VI-III-V (Dm F C E) for the
 // second theme, VI-III-VII-i (F C G Am) for the breakdown.
 
 namespace {
@@ -204,6 +204,29 @@ const std::string FluteBreakA =
 const std::string FluteBreakB =
     "@flute A-4 . C-5 .  F-5 . . .  E-5 . . .  C-5 . . . |  E-5 . . .  G-5 . . .  . . . .  E-5 . . . |"
     "D-5 . . .  . . B-4 .  D-5 . . .  G-5 . . . |  E-5 . . .  . . . .  off . . .  . . . .";
+// An echo of a melody line for a free channel: its first `rows` rows, `delay` rows late, every note
+// quieter and thrown to the other side (8xx on each note, as each new note resets the panning).
+std::string echoOf(const std::string& line, const std::string& instrument, int rows, int delay,
+                   const std::string& volume, const std::string& place) {
+    std::vector<std::string> cells;
+    std::istringstream tokens(line);
+    for (std::string token; tokens >> token;)
+        if (token != "|" && token[0] != '@') cells.push_back(token);
+    if (static_cast<int>(cells.size()) < rows - delay) throw NotationError("echo longer than its line");
+    std::string text = "@" + instrument;
+    for (int i = 0; i < delay; ++i) text += " .";
+    for (int i = 0; i < rows - delay; ++i) {
+        const std::string& cell = cells[static_cast<size_t>(i)];
+        const bool note = cell[0] != '.' && cell != "off";
+        text += " " + (note ? cell + ":" + volume + ":" + place : cell);
+    }
+    return text;
+}
+// The breakdown's flute answered a dotted eighth later from the right.
+constexpr int EchoDelay = 3;
+const std::string FluteEchoA = echoOf(FluteBreakA, "flute", Rows, EchoDelay, "v14", "8D0");
+const std::string FluteEchoB = echoOf(FluteBreakB, "flute", 2 * Bar, EchoDelay, "v14", "8D0");
+
 // Closing phrase that hands back to the groove.
 const std::string LeadTurnaround =
     "@lead . . . .  . . . .  . . . .  . . . . |  . . . .  . . . .  E-5 . D-5 .  C-5 . . . |"
@@ -282,16 +305,16 @@ std::vector<PatternText> patternTexts() {
         {Rows,
          {verseGroove, join({repeat(GhostBeat, 3), SnareFill}), repeat(HatGroove, 4), BassSecond, LeadSecondB,
           ArpSecond, PadSecond, rest(4)}},
-        // 10 breakdown: no drums; sub bass, choir, shimmer and the flute.
+        // 10 breakdown: no drums; sub bass, choir, shimmer and the flute with its echo.
         {Rows,
-         {rest(4), rest(4), rest(4), SubBreak, FluteBreakA,
+         {rest(4), rest(4), FluteEchoA, SubBreak, FluteBreakA,
           join({shimmerBar("F-3", "047", "v20"), shimmerBar("C-4", "047", "v20"),
                 shimmerBar("G-3", "047", "v20"), shimmerBar("A-3", "037", "v20")}),
           ChoirBreak, BellBreak}},
         // 11 breakdown, building: kick returns, the snare rolls and the riser lifts into the climax.
         {Rows,
          {join({rest(1), repeat(KickOne, 1), repeat(KickHalf, 1), KickFour}), SnareRollBuild,
-          join({rest(2), repeat(ShakerEighths, 2)}), SubBreak, FluteBreakB,
+          join({FluteEchoB, repeat(ShakerEighths, 2)}), SubBreak, FluteBreakB,
           join({shimmerBar("F-3", "047", "v24"), shimmerBar("C-4", "047", "v28"),
                 shimmerBar("G-3", "047", "v2C"), shimmerBar("A-3", "037", "v30")}),
           ChoirBreak, join({rest(3), RiserBar})}},
