@@ -5,6 +5,7 @@
 #include "player/loading/module_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/music_channel.h"
+#include "player/replay/row_flow.h"
 
 // Effect numbers as the format counts them: 0-9, then A = 10 ... Z = 35.
 inline constexpr uint8_t EffectArpeggio = 0x0;
@@ -60,11 +61,6 @@ struct ChannelRowState {
     int32_t savedPanning;
     bool noteStarts; // a note in the cell, not held by a tone portamento
     bool portaGuard; // 3xx, 5xy or the volume column's Fy: the note only aims the slide
-};
-
-// The mark carried across one row's channels: a Bxx was seen, so a later Dxy keeps its order.
-struct RowFlowState {
-    bool positionJumpSeen;
 };
 
 // The cell's effect at the row tick, flow control included.

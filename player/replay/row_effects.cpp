@@ -11,49 +11,11 @@
 
 namespace {
 
-constexpr int32_t LastBreakRow = 63;
-constexpr int32_t FirstBpmValue = 32; // Fxx below this sets the speed
 constexpr int32_t SampleOffsetUnit = 256;
 constexpr int32_t PanningNibbleUnit = 16;
 constexpr uint8_t VibratoWaveBits = 0x0F; // waveControl: low nibble vibrato, high nibble tremolo
 constexpr uint8_t TremoloWaveBits = 0xF0;
 constexpr int32_t TremoloWaveShift = 4;
-
-void positionJump(Module& song, uint8_t order, RowFlowState& flow) {
-    song.nextRow = 0;
-    song.nextOrder = order >= song.songLength ? 0 : order;
-    flow.positionJumpSeen = true;
-}
-
-void patternBreak(Module& song, uint8_t param, const RowFlowState& flow) {
-    const int32_t row = 10 * highNibble(param) + lowNibble(param);
-    if (!flow.positionJumpSeen) song.nextOrder = song.currentOrder + 1;
-    if (song.nextOrder >= song.songLength) song.nextOrder = 0;
-    song.nextRow = row > LastBreakRow ? 0 : row;
-}
-
-void patternLoop(Module& song, MusicChannel& channel, uint8_t count) {
-    if (count == 0) {
-        channel.loopRow = song.currentRow;
-        return;
-    }
-    if (channel.loopCount == 0) {
-        channel.loopCount = count;
-    } else {
-        --channel.loopCount;
-    }
-    if (channel.loopCount != 0) song.nextRow = channel.loopRow;
-}
-
-// F00 keeps the speed (a speed of 0 would run the rows at one a tick).
-void setSpeedOrTempo(Module& song, uint8_t value) {
-    if (value == 0) return;
-    if (value < FirstBpmValue) {
-        song.speed = value;
-    } else {
-        setBpm(song, value);
-    }
-}
 
 // 9xx: the cell's starting note begins at the offset, or is silent when the offset lies past the sample's
 // end. Without a note it only remembers; under a tone portamento it does nothing.
@@ -186,7 +148,7 @@ void applyExtendedRowEffect(Module& song, MusicChannel& channel, uint8_t param,
     case ExtendedFinePortaDown: finePorta(channel, channel.finePortaDownMemory, y, +1); break;
     case ExtendedVibratoWaveform: channel.waveControl = (channel.waveControl & TremoloWaveBits) | y; break;
     case ExtendedFinetune: break; // tunes the channel's note before its period (row processing)
-    case ExtendedPatternLoop: patternLoop(song, channel, y); break;
+    case ExtendedPatternLoop: patternLoop(song, {channel.loopRow, channel.loopCount}, y); break;
     case ExtendedTremoloWaveform:
         channel.waveControl =
             static_cast<uint8_t>((y << TremoloWaveShift) | (channel.waveControl & VibratoWaveBits));
@@ -198,7 +160,7 @@ void applyExtendedRowEffect(Module& song, MusicChannel& channel, uint8_t param,
         if (y == 0) setVolume(channel, 0); // EC0 cuts on the row tick, ECy on tick y
         break;
     case ExtendedNoteDelay: holdBackForNoteDelay(channel, state, y); break;
-    case ExtendedPatternDelay: song.patternDelay = song.speed * y; break;
+    case ExtendedPatternDelay: delayPattern(song, y); break;
     default: break; // E0y, E3y, E9y, EFy: nothing at the row tick
     }
 }

@@ -18,10 +18,15 @@ struct SongDurationScan {
 
 // Output frames of the song once through: from play start (at startOrder, row 0) until it first comes back to
 // an order and row it has played (the wrap to the restart position or a jump back; the repeats of a pattern
-// loop do not count), at most MaxSongDurationFrames or the frames of MaxScannedTicks ticks. Runs the
-// sequencer without mixing, so it leaves the song's playback fields, the channels and the voices as that run
-// left them; the next play start resets all of them. The global volume slide memory, which play start keeps,
-// is put back. -1 while the device stream plays, whose voices it would disturb.
-int64_t songDurationFrames(Module& song, int32_t startOrder = 0);
-// The same scan, with the ticks it stepped; frames -1 and no ticks while the device stream plays.
-SongDurationScan scanSongDuration(Module& song, int32_t startOrder = 0);
+// loop do not count), at most MaxSongDurationFrames or the frames of MaxScannedTicks ticks. Follows the
+// sequencer's flow effects on a copy of the song's playback fields: the song, the channels and the voices
+// stay as they are, so it may run on any thread, beside a song that plays (the patterns are only read).
+int64_t songDurationFrames(const Module& song, int32_t startOrder = 0);
+// The same scan, with the ticks it stepped.
+SongDurationScan scanSongDuration(const Module& song, int32_t startOrder = 0);
+
+// One tick of a song being measured, with the measurer's own state.
+using DurationTickStep = void (*)(Module& song, void* context);
+// Steps the song from where it stands with step, tick by tick, until it comes back to an order and row it
+// has played, within the same bounds as the scan.
+SongDurationScan measureSongDuration(Module& song, DurationTickStep step, void* context);

@@ -2,7 +2,6 @@
 // and the sound output's files.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,7 +325,7 @@ TEST(ToolMain, EveryWayOutIsOneLineAndItsStatus) {
     }
 }
 
-TEST(DurationJob, AnswersWhatTheScanAnswersAndLeavesThisProcessAlone) {
+TEST(DurationJob, AnswersWhatTheScanAnswersBesideThePlayingSong) {
     xmb::Module description;
     description.orders = {0, 1, 0};
     description.patterns.resize(2);
@@ -336,35 +335,22 @@ TEST(DurationJob, AnswersWhatTheScanAnswersAndLeavesThisProcessAlone) {
     ASSERT_TRUE(song);
     for (int32_t start : {0, 1, 2}) {
         SCOPED_TRACE(start);
-        song->currentOrder = 77; // a mark the scan would overwrite if it ran in this process
-        DurationJob job{};
+        song->currentOrder = 77; // the playing song's own position, which the scan must leave alone
+        DurationJob job;
         startDurationJob(job, *song, start);
         for (int i = 0; i < 500 && !pollDurationJob(job); ++i) usleep(10000);
         ASSERT_TRUE(job.known);
-        EXPECT_EQ(durationJobDescriptor(job), -1);
         EXPECT_EQ(song->currentOrder, 77);
         EXPECT_EQ(job.frames, songDurationFrames(*song, start));
         stopDurationJob(job);
     }
     // From order 1: 16 rows, then order 2 (64 rows), the wrap to order 0 (64 rows) and back to order 1.
     EXPECT_EQ(songDurationFrames(*song, 1), (16 + 64 + 64) * 6 * 882);
-}
-
-TEST(DurationJob, StoppingAScanThatRunsEndsIt) {
-    xmb::Module description;
-    description.patterns.resize(1);
-    const std::vector<uint8_t> bytes = xmb::build(description);
-    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
-    ASSERT_TRUE(song);
-    DurationJob job{};
-    startDurationJob(job, *song, 0);
-    const int pid = job.pid;
-    stopDurationJob(job);
-    EXPECT_EQ(job.pid, 0);
-    EXPECT_EQ(durationJobDescriptor(job), -1);
-    if (pid > 0) {
-        EXPECT_EQ(kill(pid, 0), -1) << "the process is gone and reaped";
-    }
+    DurationJob stopped;
+    startDurationJob(stopped, *song, 0);
+    stopDurationJob(stopped);
+    EXPECT_TRUE(stopped.known) << "stopping waits for the bounded scan and keeps its answer";
+    EXPECT_EQ(stopped.frames, songDurationFrames(*song, 0));
 }
 
 } // namespace

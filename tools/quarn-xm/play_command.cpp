@@ -58,7 +58,7 @@ struct RawKeyboard {
 
 struct PlayState {
     LoadedModule song;
-    DurationJob duration{};
+    DurationJob duration;
     int64_t endFrames = -1; // -1: no end (yet)
     bool paused = false;
     bool stopByKey = false;
@@ -84,11 +84,10 @@ void jumpBy(PlayState& state, int32_t step, const PlaybackPosition& heard) {
     requestOrderJump(state.askedOrder);
 }
 
-// Waits up to PollMs for a key or the duration's answer and acts on what came.
+// Waits up to PollMs for a key and acts on what came.
 void waitAndHandleInput(PlayState& state, bool keys, KeyDecoder& decoder, const PlaybackPosition& heard) {
-    pollfd watched[2] = {{keys ? STDIN_FILENO : -1, POLLIN, 0},
-                         {durationJobDescriptor(state.duration), POLLIN, 0}};
-    if (poll(watched, 2, PollMs) <= 0 || !keys || !(watched[0].revents & POLLIN)) return;
+    pollfd watched{keys ? STDIN_FILENO : -1, POLLIN, 0};
+    if (poll(&watched, 1, PollMs) <= 0 || !keys || !(watched.revents & POLLIN)) return;
     char bytes[16];
     const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
     for (ssize_t i = 0; i < got; ++i) {
@@ -175,8 +174,7 @@ void play(const PlayOptions& options) {
                 state.endFrames = listeningLengthFrames(listening, state.duration.frames);
                 applyFade(listening, state.endFrames);
             }
-            if (!announced && (state.endFrames >= 0 || listening.loop || state.duration.failed) &&
-                !onTerminal) {
+            if (!announced && (state.endFrames >= 0 || listening.loop) && !onTerminal) {
                 std::fprintf(stderr, "Playing %s \"%s\", %s\n", listening.input.c_str(), title.c_str(),
                              state.endFrames >= 0 ? durationText(state.endFrames).c_str() : "until stopped");
                 announced = true;
