@@ -54,7 +54,7 @@ CLI::Validator numberRange(double low, double high) {
                 return refusal(value, range);
             return {};
         },
-        "NUMBER " + range);
+        range);
 }
 
 CLI::Validator wholeNumberRange(int64_t low, int64_t high) {
@@ -68,7 +68,7 @@ CLI::Validator wholeNumberRange(int64_t low, int64_t high) {
             if (errno == ERANGE || number < low || number > high) return refusal(value, range);
             return {};
         },
-        "INTEGER " + range);
+        range);
 }
 
 CLI::Validator unsigned64Number() {
@@ -81,5 +81,5 @@ CLI::Validator unsigned64Number() {
             if (errno == ERANGE) return refusal(value, range);
             return {};
         },
-        "INTEGER " + range);
+        range);
 }
