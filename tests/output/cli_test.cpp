@@ -434,7 +434,9 @@ TEST_F(QuarnXmRenderForms, OutputsThatWouldLoseDataAreRefusedOrLeftAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = runCommand(c.command);
-        if (std::string(c.name) != "a closed pipe") EXPECT_EQ(result.exitStatus, c.status);
+        if (std::string(c.name) != "a closed pipe") { // a pipeline's status is its last command's
+            EXPECT_EQ(result.exitStatus, c.status);
+        }
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }

@@ -138,7 +138,8 @@ void startPlaying(PlayState& state, const PlayOptions& options) {
 
 void play(const PlayOptions& options) {
     const ListeningOptions& listening = options.listening;
-    PlayState state{openModuleFile(listening.input)};
+    PlayState state;
+    state.song = openModuleFile(listening.input);
     if (!songCanPlay(*state.song))
         throw CommandFailure(listening.input + " cannot be played (no tempo, or no channels up to 32)");
     applyListeningOptions(listening, *state.song);
