@@ -173,6 +173,21 @@ TEST_F(QuarnXmOutput, PlayStatusLineNeverWrapsANarrowTerminal) {
     EXPECT_GT(statusLines, 2);
 }
 
+TEST_F(QuarnXmOutput, PlayStatusLineFollowsAResizedTerminal) {
+    // Narrowed while playing: the terminal tells play (SIGWINCH), and the next lines fit the new width.
+    const std::string inner = "stty cols 120; " + std::string(QUARN_XM_PATH) + " play " + song +
+                              " --seconds 1.5 & sleep 0.6; stty cols 30; wait";
+    const auto result = runCommand("sleep 2 | SDL_AUDIODRIVER=dummy script -qfec '" + inner + "' /dev/null");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<size_t> widths;
+    for (const std::string& line : screenLines(result.out))
+        if (line.find(" / ") != std::string::npos)
+            widths.push_back(line.substr(0, line.find("\033[K")).size());
+    ASSERT_GT(widths.size(), 4u) << result.out;
+    EXPECT_GT(widths.front(), 29u) << "the wide terminal showed the whole line";
+    for (size_t i = widths.size() - 3; i < widths.size(); ++i) EXPECT_LE(widths[i], 29u) << result.out;
+}
+
 TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
     // Right arrow at once: order 1 is heard long before its time (1.92 s) would come.
     const auto jumped = playOnTerminal(song, "sleep 0.3; printf '\\033[C'; sleep 0.8; printf q");
