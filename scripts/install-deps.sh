@@ -7,7 +7,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann
 case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;
-    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool ffmpeg) ;;
+    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps ffmpeg) ;;
     *) echo "usage: scripts/install-deps.sh [run|capture|test]" >&2; exit 2 ;;
 esac
 missing=()

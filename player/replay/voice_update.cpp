@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "player/output/mix_voice.h"
+#include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/envelope.h"
 #include "player/replay/linear_frequency.h"
