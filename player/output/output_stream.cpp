@@ -245,8 +245,11 @@ StreamStartFailure streamStartFailure() {
 
 StreamLayout streamLayout() {
     const OutputStream& stream = outputStream;
-    return {stream.blockFrames, stream.bufferFrames, stream.blockCount,
-            stream.nextBlock,   stream.mixBuffer,    stream.pcmBuffer};
+    return {stream.blockFrames, stream.bufferFrames, stream.blockCount, stream.mixBuffer, stream.pcmBuffer};
+}
+
+int32_t streamNextBlock() {
+    return outputStream.nextBlock;
 }
 
 bool attachStreamBuffers(Module& song, float* mix, int16_t* pcm, int32_t blockFrames, int32_t blockCount) {
