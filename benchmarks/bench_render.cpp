@@ -12,6 +12,7 @@
 #include "intro/music.h"
 #include "player/loading/module_loader.h"
 #include "player/output/mix_voice.h"
+#include "player/output/mixer_path.h"
 #include "player/output/offline_render.h"
 #include "player/output/wav_writer.h"
 #include "player/replay/song_duration.h"
@@ -89,4 +90,12 @@ BENCHMARK(BM_RenderStressSongToWav)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The figures depend on the mixer path: QUARN_MIXER chooses one, and the report names it.
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("mixer_path", mixerPathName(activeMixerPath()));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -17,7 +17,6 @@ constexpr int SampleBits = 16;
 constexpr uint64_t FractionMask = 0xFFFFFFFE;    // the top 31 fraction bits, in place
 constexpr int MantissaShift = 20;                // moves them to the top of a double's mantissa
 constexpr uint64_t OneBits = 0x3FF0000000000000; // 1.0 as a double
-constexpr int SecondPair = 32;                   // a second frame pair in the upper half of a word
 
 // The next four frames, held in the order 0, 2, 1, 3: duplicating each 128-bit lane's low and high value
 // then gives frames 0-1 and 2-3 as stereo pairs without crossing lanes.
@@ -42,8 +41,8 @@ QUARN_AVX2 inline void advance(Cursor& c) {
 }
 
 // A frame and its right neighbour, as one 32-bit word (the neighbour in the upper half).
-inline uint64_t pairAt(const int16_t* data, uint64_t position) {
-    uint32_t pair;
+inline int32_t pairAt(const int16_t* data, uint64_t position) {
+    int32_t pair;
     std::memcpy(&pair, data + static_cast<int32_t>(position >> FractionBits), sizeof pair);
     return pair;
 }
@@ -51,11 +50,10 @@ inline uint64_t pairAt(const int16_t* data, uint64_t position) {
 // The four frames' interpolated values, a + f x (b - a) in double, in the cursor's order. Single reads
 // beat the processor's gather here.
 QUARN_AVX2 inline __m256d interpolate4(const int16_t* data, const Cursor& c) {
-    const __m128i pairs = _mm_unpacklo_epi64(
-        _mm_cvtsi64_si128(
-            static_cast<long long>(pairAt(data, c.p) | pairAt(data, c.p + c.steps[1]) << SecondPair)),
-        _mm_cvtsi64_si128(static_cast<long long>(pairAt(data, c.p + c.steps[0]) |
-                                                 pairAt(data, c.p + c.steps[2]) << SecondPair)));
+    __m128i pairs = _mm_cvtsi32_si128(pairAt(data, c.p));
+    pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[1]), 1);
+    pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[0]), 2);
+    pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[2]), 3);
     const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pairs, SampleBits), SampleBits);
     const __m128i difference = _mm_sub_epi32(_mm_srai_epi32(pairs, SampleBits), a); // b - a, exact
     // f = 1.f - 1 from the fraction's top 31 bits placed in the mantissa, exact as the scaled integer is.

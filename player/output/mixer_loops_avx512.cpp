@@ -23,7 +23,6 @@ constexpr int SampleBits = 16;
 constexpr uint64_t FractionMask = 0xFFFFFFFE;    // the top 31 fraction bits, in place
 constexpr int MantissaShift = 20;                // moves them to the top of a double's mantissa
 constexpr uint64_t OneBits = 0x3FF0000000000000; // 1.0 as a double
-constexpr int SecondPair = 32;                   // a second frame pair in the upper half of a word
 constexpr int Half = Frames / 2;
 
 // The next eight frames, held in the order 0, 4, 1, 5, 2, 6, 3, 7: duplicating each 128-bit lane's low
@@ -53,24 +52,25 @@ QUARN_AVX512 inline void advance(Cursor& c) {
 }
 
 // A frame and its right neighbour, as one 32-bit word (the neighbour in the upper half).
-inline uint64_t pairAt(const int16_t* data, uint64_t position) {
-    uint32_t pair;
+inline int32_t pairAt(const int16_t* data, uint64_t position) {
+    int32_t pair;
     std::memcpy(&pair, data + static_cast<int32_t>(position >> FractionBits), sizeof pair);
     return pair;
 }
 
-// Frames k and k + 4 of the cursor as one 64-bit word.
-inline long long pairsAt(const int16_t* data, const Cursor& c, int k) {
-    const uint64_t first = k == 0 ? c.p : c.p + c.steps[k - 1];
-    return static_cast<long long>(pairAt(data, first) | pairAt(data, c.p + c.steps[k + Half - 1])
-                                                            << SecondPair);
+// The pairs of frames first, first + 4, first + 1 and first + 5, in that order.
+QUARN_AVX512 inline __m128i pairsFrom(const int16_t* data, const Cursor& c, int first) {
+    const auto at = [&](int frame) { return frame == 0 ? c.p : c.p + c.steps[frame - 1]; };
+    __m128i pairs = _mm_cvtsi32_si128(pairAt(data, at(first)));
+    pairs = _mm_insert_epi32(pairs, pairAt(data, at(first + Half)), 1);
+    pairs = _mm_insert_epi32(pairs, pairAt(data, at(first + 1)), 2);
+    return _mm_insert_epi32(pairs, pairAt(data, at(first + 1 + Half)), 3);
 }
 
 // The eight frames' interpolated values, a + f x (b - a) in double, in the cursor's order. Single reads,
 // as on the four-frame path.
 QUARN_AVX512 inline __m512d interpolate8(const int16_t* data, const Cursor& c) {
-    const __m256i pairs = _mm256_setr_epi64x(pairsAt(data, c, 0), pairsAt(data, c, 1), pairsAt(data, c, 2),
-                                             pairsAt(data, c, 3));
+    const __m256i pairs = _mm256_set_m128i(pairsFrom(data, c, 2), pairsFrom(data, c, 0));
     const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pairs, SampleBits), SampleBits);
     const __m256i difference = _mm256_sub_epi32(_mm256_srai_epi32(pairs, SampleBits), a); // b - a, exact
     // f = 1.f - 1 from the fraction's top 31 bits placed in the mantissa, exact as the scaled integer is.
