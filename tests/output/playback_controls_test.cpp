@@ -77,7 +77,7 @@ TEST_F(PlaybackControlsTest, AJumpIsTakenOnceAndRewritesTheRingAheadOfThePlaying
     ASSERT_TRUE(attachStreamBuffers(*song, mix.data(), pcm.data(), blockFrames, blocks));
     do {
         fillBlock();
-    } while (streamLayout().nextBlock != 0);
+    } while (streamNextBlock() != 0);
     // Order 1 starts 1.92 s in, block 95: the ring holds order 0 up to there.
     const int64_t bytesAtBlock10 = int64_t{10} * blockFrames * 4;
     EXPECT_EQ(positionAtBytesPlayed(bytesAtBlock10 + int64_t{2} * blockFrames * 4).order, 0);
