@@ -1,0 +1,38 @@
+// The browser build's program: index.html runs the intro, player.html the module player on the same code.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "display/random.h"
+#include "intro/run_intro.h"
+
+namespace {
+constexpr int32_t NoSeed = -1;
+}
+
+// The seed in the page's address (?seed=K, K from 0 up), or NoSeed.
+EM_JS(int32_t, quarnWebSeed, (), {
+    const text = QuarnWeb.params.get('seed');
+    return text != = null && /
+                                 ^[0 - 9] {
+                                   1, 9
+                                 } $ /
+                                     .test(text)
+                         ? Number(text)
+                         : -1;
+});
+EM_JS(int, quarnWebIsIntroPage, (), { return Module['quarnPage'] == = 'player' ? 0 : 1; });
+EM_JS(void, quarnWebStarted, (), { QuarnWeb.started(); });
+EM_JS(void, quarnWebEnded, (), { QuarnWeb.ended(); });
+
+int main() {
+    quarnWebStarted();
+    if (!quarnWebIsIntroPage()) return 0; // the player page calls in through its own exports
+    // A seeded run shows the same frames as quarn-capture --seed K.
+    const int32_t seed = quarnWebSeed();
+    if (seed != NoSeed) seedRandom(static_cast<uint64_t>(seed));
+    runIntro();
+    quarnWebEnded();
+    return 0;
+}
