@@ -229,6 +229,28 @@ class BrowserTest(unittest.TestCase):
                                  'pixelated')
         self.driver.set_window_size(1024, 800)
 
+    def test_a_browser_without_webaudio_or_canvas_gets_one_readable_line(self):
+        cases = (('delete window.AudioContext; delete window.webkitAudioContext;',
+                  'Quarn cannot play sound here', 'running'),
+                 ('HTMLCanvasElement.prototype.getContext = function () { return null; };',
+                  'Quarn cannot draw here', 'ended'))
+        for script, line, phase in cases:
+            with self.subTest(missing=line):
+                injected = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': script})
+                try:
+                    self.open('index.html')
+                    self.wait_for("quarn.phase === %r && quarn.line !== ''" % phase)
+                finally:
+                    self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                                {'identifier': injected['identifier']})
+                shown = self.driver.find_element(By.ID, 'line').text
+                self.assertTrue(shown.startswith(line), shown)
+                self.assertNotIn('\n', shown)
+                if phase == 'running':  # the picture goes on in silence
+                    presents = self.state('quarn.presents')
+                    self.wait_for('quarn.presents > %d + 10' % presents)
+                self.assertEqual(self.console_problems(), [])
+
     def test_the_page_and_its_files_fit_the_size_budget(self):
         files = ['index.html', 'quarn.js', 'quarn.wasm']
         total = sum(os.path.getsize(os.path.join(ARGS.web, f)) for f in files)
@@ -254,6 +276,25 @@ class BrowserTest(unittest.TestCase):
         self.wait_for("/^order \\d+, row [1-9]\\d*, 0:0[2-9]\\.\\d$/.test(document.getElementById('heard').textContent)")
         self.driver.find_element(By.ID, 'stop').click()
         self.wait_for("document.getElementById('heard').textContent === 'stopped' && quarn.audio === 'off'")
+        self.driver.find_element(By.ID, 'play').click()  # from the song's start again
+        self.wait_for("/^order 0, row \\d+, 0:00\\.[1-9]$/.test(document.getElementById('heard').textContent)")
+        self.assertEqual(self.console_problems(), [])
+
+    def test_player_page_takes_a_dropped_file(self):
+        with open(ARGS.module, 'rb') as module:
+            encoded = base64.b64encode(module.read()).decode('ascii')
+        self.open('player.html')
+        self.wait_for("window.quarn && quarn.phase === 'running'")
+        self.driver.execute_script(
+            'const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));'
+            'const transfer = new DataTransfer();'
+            'transfer.items.add(new File([bytes], "dropped.xm"));'
+            'document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));',
+            encoded)
+        self.wait_for("!document.getElementById('song').hidden")
+        self.assertEqual(self.driver.find_element(By.ID, 'channels').text, str(int.from_bytes(
+            base64.b64decode(encoded)[68:70], 'little')))
+        self.assertEqual(self.state('quarn.audio'), 'waiting')  # a drop is no gesture: sound waits for one
         self.assertEqual(self.console_problems(), [])
 
     def test_player_page_gives_the_reason_for_a_refused_file(self):

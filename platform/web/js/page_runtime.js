@@ -8,7 +8,7 @@ var QuarnWeb = (function () {
 
     // What the page shows and the tests wait on.
     const status = {
-        phase: 'loading', // loading, running, ended, failed
+        phase: 'loading', // loading, running, ended, failed (the program stopped short)
         presents: 0, // frames put on the canvas so far
         firstPresentMs: null, // milliseconds from navigation to the first frame on the canvas
         keptFrames: {}, // present number -> RGBA pixels as a base64 string, for the presents ?keep= names
@@ -53,7 +53,6 @@ var QuarnWeb = (function () {
 
     function fail(text) {
         showLine(text, 'error');
-        if (status.phase !== 'ended') status.phase = 'failed';
     }
 
     // ---- Picture ---------------------------------------------------------------------------------------
@@ -144,6 +143,7 @@ var QuarnWeb = (function () {
     // everything up to nearly a whole ring ahead is final; half a ring leaves room both ways.
     const sound = {
         context: null,
+        workletLoaded: null, // the promise of the processor's code in the context
         node: null,
         script: null, // the QuarnLoopPlayer of the ScriptProcessor fallback
         frameRate: 0, // of the ring
@@ -178,7 +178,8 @@ var QuarnWeb = (function () {
         if (recording) status.recording = base64(new Uint8Array(recording.buffer));
     }
 
-    async function startWorklet(context, step) {
+    // The processor's code goes to a context once; a processor name cannot be registered twice.
+    async function loadWorklet(context) {
         const source = QuarnLoopPlayer.toString() + '\n(' + quarnDefineLoopProcessor.toString() + ')();\n';
         const url = URL.createObjectURL(new Blob([source], {type: 'application/javascript'}));
         try {
@@ -186,6 +187,11 @@ var QuarnWeb = (function () {
         } finally {
             URL.revokeObjectURL(url);
         }
+    }
+
+    async function startWorklet(context, step) {
+        if (!sound.workletLoaded) sound.workletLoaded = loadWorklet(context);
+        await sound.workletLoaded;
         if (!sound.wanted || sound.context !== context) return;
         const ring = ringCopy();
         const node = new AudioWorkletNode(context, 'quarn-loop', {
@@ -372,5 +378,6 @@ var QuarnWeb = (function () {
 
 // A start that fails (no WebAssembly, a missing file, a crash) leaves a line, never a blank page.
 Module['onAbort'] = function (what) {
+    QuarnWeb.status.phase = 'failed';
     QuarnWeb.fail('Quarn stopped: ' + what);
 };
