@@ -2,7 +2,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "display/random.h"
 #include "intro/run_intro.h"
@@ -12,17 +11,8 @@ constexpr int32_t NoSeed = -1;
 }
 
 // The seed in the page's address (?seed=K, K from 0 up), or NoSeed.
-EM_JS(int32_t, quarnWebSeed, (), {
-    const text = QuarnWeb.params.get('seed');
-    return text != = null && /
-                                 ^[0 - 9] {
-                                   1, 9
-                                 } $ /
-                                     .test(text)
-                         ? Number(text)
-                         : -1;
-});
-EM_JS(int, quarnWebIsIntroPage, (), { return Module['quarnPage'] == = 'player' ? 0 : 1; });
+EM_JS(int32_t, quarnWebSeed, (), { return QuarnWeb.seed(); });
+EM_JS(int, quarnWebIsIntroPage, (), { return QuarnWeb.isIntroPage() ? 1 : 0; });
 EM_JS(void, quarnWebStarted, (), { QuarnWeb.started(); });
 EM_JS(void, quarnWebEnded, (), { QuarnWeb.ended(); });
 

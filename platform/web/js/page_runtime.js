@@ -337,6 +337,16 @@ var QuarnWeb = (function () {
 
     // ---- The run as a whole ----------------------------------------------------------------------------
 
+    // The seed of a reproducible run (?seed=K), or -1.
+    function seed() {
+        const text = params.get('seed');
+        return text !== null && /^[0-9]{1,9}$/.test(text) ? Number(text) : -1;
+    }
+
+    function isIntroPage() {
+        return Module['quarnPage'] !== 'player';
+    }
+
     function started() {
         if (status.phase === 'loading') status.phase = 'running';
     }
@@ -371,6 +381,8 @@ var QuarnWeb = (function () {
         framesPlayed: framesPlayed,
         stopSound: stopSound,
         messageBox: messageBox,
+        seed: seed,
+        isIntroPage: isIntroPage,
         started: started,
         ended: ended,
     };
