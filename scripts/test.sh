@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a Release build, the browser build in
-# headless Chromium, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and the loader's
-# fuzz target for a bounded time.
+# headless Chromium, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests
+# under ThreadSanitizer, and the loader's fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
