@@ -151,6 +151,8 @@ var QuarnWeb = (function () {
         frameCount: 0,
         sentUpTo: 0, // ring frames sent so far, counting on across passes
         wanted: false, // a ring is queued and should sound
+        loop: 0, // counts the rings given, so that a start still under way for an old one lets go
+        starting: -1, // the ring whose start is under way
         gesture: false, // the visitor has pressed a key or clicked
     };
 
@@ -189,10 +191,15 @@ var QuarnWeb = (function () {
         }
     }
 
-    async function startWorklet(context, step) {
+    // True while loop is the ring being started and it is still wanted.
+    function stillWanted(loop) {
+        return sound.wanted && sound.loop === loop;
+    }
+
+    async function startWorklet(context, step, loop) {
         if (!sound.workletLoaded) sound.workletLoaded = loadWorklet(context);
         await sound.workletLoaded;
-        if (!sound.wanted || sound.context !== context) return;
+        if (!stillWanted(loop)) return;
         const ring = ringCopy();
         const node = new AudioWorkletNode(context, 'quarn-loop', {
             numberOfInputs: 0,
@@ -239,16 +246,19 @@ var QuarnWeb = (function () {
     }
 
     async function startSound() {
-        if (!sound.wanted || sound.node || status.audio === 'starting') return;
+        const loop = sound.loop;
+        if (!sound.wanted || sound.node || sound.starting === loop) return;
+        sound.starting = loop;
         status.audio = 'starting';
         try {
             if (!sound.context) makeContext();
             const context = sound.context;
             if (context.state !== 'running') await context.resume();
+            if (!stillWanted(loop)) return; // stopped, or another ring given, while it waited
             const step = sound.frameRate / context.sampleRate;
-            if (context.audioWorklet && params.get('audio') !== 'script') await startWorklet(context, step);
+            if (context.audioWorklet && params.get('audio') !== 'script') await startWorklet(context, step, loop);
             else startScript(context, step);
-            if (!sound.node) return; // stopped while the worklet loaded
+            if (!stillWanted(loop) || !sound.node) return;
             status.audio = 'playing';
             if (lineKind === 'hint') showLine('', '');
         } catch (error) {
@@ -286,6 +296,7 @@ var QuarnWeb = (function () {
     // gesture yet, once one comes.
     function playLoop(address, frameCount) {
         stopSound();
+        sound.loop += 1;
         sound.address = address;
         sound.frameCount = frameCount;
         sound.sentUpTo = 0;
