@@ -7,7 +7,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann
 case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;
-    web) packages=(cmake make emscripten) ;;
+    web) packages=(cmake make pkg-config emscripten python3) ;;
     test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool ffmpeg
                      emscripten chromium chromium-driver python3-selenium python3-pil) ;;
     *) echo "usage: scripts/install-deps.sh [run|capture|web|test]" >&2; exit 2 ;;
