@@ -251,6 +251,34 @@ class BrowserTest(unittest.TestCase):
                     self.wait_for('quarn.presents > %d + 10' % presents)
                 self.assertEqual(self.console_problems(), [])
 
+    def test_loop_player_wraps_takes_rewrites_and_steps_through_the_ring(self):
+        self.open('index.html')
+        self.wait_for("quarn.phase === 'running'")
+        result = self.driver.execute_script('''
+            const ring = new Int16Array([0, 1, 10, 11, 20, 21, 30, 31]); // four frames
+            const take = (player, n) => {
+                const left = new Float32Array(n), right = new Float32Array(n);
+                player.render(left, right);
+                return [Array.from(left, v => v * 32768), Array.from(right, v => v * 32768)];
+            };
+            const player = new QuarnLoopPlayer(ring.slice(), 1, 6);
+            const first = take(player, 6);
+            const recording = Array.from(player.takeRecording());
+            const again = player.takeRecording();
+            player.write(2, new Int16Array([-32768, 32767]));
+            const rewritten = take(player, 2);
+            const slow = new QuarnLoopPlayer(ring.slice(), 0.5, 0);
+            const stepped = take(slow, 4);
+            return {first, played: player.played(), recording, again, rewritten, stepped, slowPlayed: slow.played()};
+        ''')
+        self.assertEqual(result['first'], [[0, 10, 20, 30, 0, 10], [1, 11, 21, 31, 1, 11]])
+        self.assertEqual(result['played'], 8)
+        self.assertEqual(result['recording'], [0, 1, 10, 11, 20, 21, 30, 31, 0, 1, 10, 11])
+        self.assertIsNone(result['again'])  # handed out once
+        self.assertEqual(result['rewritten'], [[-32768, 30], [32767, 31]])  # frame 2 rewritten, frame 3 not
+        self.assertEqual(result['stepped'], [[0, 0, 10, 10], [1, 1, 11, 11]])
+        self.assertEqual(result['slowPlayed'], 2)
+
     def test_the_page_and_its_files_fit_the_size_budget(self):
         files = ['index.html', 'quarn.js', 'quarn.wasm']
         total = sum(os.path.getsize(os.path.join(ARGS.web, f)) for f in files)
