@@ -117,7 +117,7 @@ EMSCRIPTEN_KEEPALIVE const char* quarnPlayerInstrumentName(int32_t index) {
 
 // Milliseconds the song plays before it repeats itself; -1 without a song.
 EMSCRIPTEN_KEEPALIVE double quarnPlayerDurationMs() {
-    return page.song ? static_cast<double>(page.durationFrames) * 1000 / mixRate : -1;
+    return page.song ? static_cast<double>(page.durationFrames) * MillisecondsPerSecond / mixRate : -1;
 }
 
 // Starts the song from its beginning; 1 when the output took it.
@@ -143,7 +143,8 @@ EMSCRIPTEN_KEEPALIVE const int32_t* quarnPlayerHeard() {
     page.heard[HeardPlaying] = playing ? 1 : 0;
     page.heard[HeardOrder] = playing ? position.order : 0;
     page.heard[HeardRow] = playing ? position.row : 0;
-    page.heard[HeardMs] = playing ? static_cast<int32_t>(position.framesPlayed * 1000 / mixRate) : 0;
+    page.heard[HeardMs] =
+        playing ? static_cast<int32_t>(position.framesPlayed * MillisecondsPerSecond / mixRate) : 0;
     return page.heard;
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/audio_loop.h"
 #include "platform/platform.h"
 
 // The page plays the loop through WebAudio: it keeps its own copy of the ring, takes the frames the stream
@@ -9,10 +10,6 @@
 struct PlatformAudio {
     int32_t frameRate;
 };
-
-namespace {
-constexpr int64_t BytesPerFrame = 4; // two 16-bit values
-} // namespace
 
 EM_JS(int, quarnWebOpenSound, (int frameRate), { return QuarnWeb.openSound(frameRate) ? 1 : 0; });
 EM_JS(void, quarnWebPlayLoop, (const int16_t* frames, int frameCount),
@@ -31,7 +28,7 @@ void platformAudioPlayLoop(PlatformAudio* audio, const int16_t* frames, int32_t 
 }
 
 int64_t platformAudioBytesPlayed(PlatformAudio* audio) {
-    return audio ? static_cast<int64_t>(quarnWebFramesPlayed()) * BytesPerFrame : 0;
+    return audio ? static_cast<int64_t>(quarnWebFramesPlayed()) * AudioLoopBytesPerFrame : 0;
 }
 
 void platformAudioPublish(PlatformAudio* audio) {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t EventCapacity = 256;
 
-// Oldest first; what comes while it is full is dropped, as a flooded desktop queue drops it.
+// Oldest first; what comes while it is full is dropped.
 struct EventQueue {
     std::array<PlatformEvent, EventCapacity> events;
     int32_t first;

@@ -58,7 +58,8 @@
     function play() {
         if (!ready) return;
         playing = Module._quarnPlayerPlay() === 1;
-        if (!playing) QuarnWeb.fail('The player could not start the sound output.');
+        // Where the page has said why already (no WebAudio), that line stays.
+        if (!playing && !QuarnWeb.status.line) QuarnWeb.fail('The player could not start the sound output.');
     }
 
     function open(bytes) {
