@@ -138,15 +138,17 @@ class BrowserTest(unittest.TestCase):
         """Waits until the page's own state makes expression true."""
         WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(
             lambda driver: driver.execute_script('return ' + expression),
-            'the page never reached: ' + expression + ' (line: %r)' % self.state('window.quarn && quarn.line'))
+            'the page never reached: %s (line: %r)' % (expression, self.state('window.quarn && quarn.line')))
 
     def console_problems(self, expected=()):
         """Errors and warnings in the console, but for those containing one of the expected texts."""
         return [entry['message'] for entry in self.driver.get_log('browser')
-                if entry['level'] in ('SEVERE', 'WARNING') and not any(e in entry['message'] for e in expected)]
+                if entry['level'] in ('SEVERE', 'WARNING')
+                and not any(text in entry['message'] for text in expected)]
 
     def click_page(self):
-        ActionChains(self.driver).move_to_element(self.driver.find_element(By.TAG_NAME, 'body')).click().perform()
+        body = self.driver.find_element(By.TAG_NAME, 'body')
+        ActionChains(self.driver).move_to_element(body).click().perform()
 
     def press(self, key):
         ActionChains(self.driver).send_keys(key).perform()
@@ -224,9 +226,11 @@ class BrowserTest(unittest.TestCase):
                 box = self.state("(r => [r.width, r.height])(document.getElementById('screen')"
                                  ".getBoundingClientRect())")
                 self.assertAlmostEqual(box[0] / box[1], 4 / 3, delta=0.01)
-                self.assertTrue(abs(box[0] - inner[0]) <= 1 or abs(box[1] - (inner[1] - line)) <= 1, (box, inner))
-                self.assertEqual(self.state("getComputedStyle(document.getElementById('screen')).imageRendering"),
-                                 'pixelated')
+                fills_width = abs(box[0] - inner[0]) <= 1
+                fills_height = abs(box[1] - (inner[1] - line)) <= 1
+                self.assertTrue(fills_width or fills_height, (box, inner))
+                rendering = "getComputedStyle(document.getElementById('screen')).imageRendering"
+                self.assertEqual(self.state(rendering), 'pixelated')
         self.driver.set_window_size(1024, 800)
 
     def test_a_browser_without_webaudio_or_canvas_gets_one_readable_line(self):
@@ -236,7 +240,8 @@ class BrowserTest(unittest.TestCase):
                   'Quarn cannot draw here', 'ended'))
         for script, line, phase in cases:
             with self.subTest(missing=line):
-                injected = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': script})
+                injected = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                       {'source': script})
                 try:
                     self.open('index.html')
                     self.wait_for("quarn.phase === %r && quarn.line !== ''" % phase)
@@ -269,7 +274,8 @@ class BrowserTest(unittest.TestCase):
             const rewritten = take(player, 2);
             const slow = new QuarnLoopPlayer(ring.slice(), 0.5, 0);
             const stepped = take(slow, 4);
-            return {first, played: player.played(), recording, again, rewritten, stepped, slowPlayed: slow.played()};
+            return {first, played: player.played(), recording, again, rewritten, stepped,
+                    slowPlayed: slow.played()};
         ''')
         self.assertEqual(result['first'], [[0, 10, 20, 30, 0, 10], [1, 11, 21, 31, 1, 11]])
         self.assertEqual(result['played'], 8)
@@ -301,11 +307,12 @@ class BrowserTest(unittest.TestCase):
         self.assertRegex(text('duration'), r'^\d+:\d\d\.\d$')
         self.click_page()  # the visitor's gesture lets the sound start
         self.wait_for("quarn.audio === 'playing' && quarn.framesPlayed > 2 * %d" % MIX_RATE)
-        self.wait_for("/^order \\d+, row [1-9]\\d*, 0:0[2-9]\\.\\d$/.test(document.getElementById('heard').textContent)")
+        heard = "document.getElementById('heard').textContent"
+        self.wait_for("/^order \\d+, row [1-9]\\d*, 0:0[2-9]\\.\\d$/.test(%s)" % heard)
         self.driver.find_element(By.ID, 'stop').click()
         self.wait_for("document.getElementById('heard').textContent === 'stopped' && quarn.audio === 'off'")
         self.driver.find_element(By.ID, 'play').click()  # from the song's start again
-        self.wait_for("/^order 0, row \\d+, 0:00\\.[1-9]$/.test(document.getElementById('heard').textContent)")
+        self.wait_for("/^order 0, row \\d+, 0:00\\.[1-9]$/.test(%s)" % heard)
         self.assertEqual(self.console_problems(), [])
 
     def test_player_page_takes_a_dropped_file(self):
@@ -317,7 +324,8 @@ class BrowserTest(unittest.TestCase):
             'const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));'
             'const transfer = new DataTransfer();'
             'transfer.items.add(new File([bytes], "dropped.xm"));'
-            'document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));',
+            'const drop = new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true});'
+            'document.dispatchEvent(drop);',
             encoded)
         self.wait_for("!document.getElementById('song').hidden")
         self.assertEqual(self.driver.find_element(By.ID, 'channels').text, str(int.from_bytes(

@@ -256,7 +256,8 @@ var QuarnWeb = (function () {
             if (context.state !== 'running') await context.resume();
             if (!stillWanted(loop)) return; // stopped, or another ring given, while it waited
             const step = sound.frameRate / context.sampleRate;
-            if (context.audioWorklet && params.get('audio') !== 'script') await startWorklet(context, step, loop);
+            const worklet = context.audioWorklet && params.get('audio') !== 'script';
+            if (worklet) await startWorklet(context, step, loop);
             else startScript(context, step);
             if (!stillWanted(loop) || !sound.node) return;
             status.audio = 'playing';
