@@ -9,7 +9,7 @@ case "$mode" in
     capture) packages+=(ffmpeg) ;;
     web) packages=(cmake make pkg-config emscripten python3) ;;
     test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool
-                     ffmpeg emscripten chromium chromium-driver python3-selenium python3-pil) ;;
+                     x11-apps ffmpeg emscripten chromium chromium-driver python3-selenium python3-pil) ;;
     *) echo "usage: scripts/install-deps.sh [run|capture|web|test]" >&2; exit 2 ;;
 esac
 missing=()

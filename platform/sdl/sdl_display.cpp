@@ -56,27 +56,19 @@ SDL_Texture* createScreenTexture(int32_t width, int32_t height) {
                              height);
 }
 
-// The window must cover the screen whether or not a window manager carries out the full-screen request:
-// without one the window keeps the size it was made with.
-void coverDesktop(SDL_Window* window) {
-    SDL_Rect bounds{};
-    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) return;
-    int32_t width = 0;
-    int32_t height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    if (width == bounds.w && height == bounds.h) return;
-    SDL_SetWindowPosition(window, bounds.x, bounds.y);
-    SDL_SetWindowSize(window, bounds.w, bounds.h);
-}
-
 // Window, renderer (vsync where the driver has it) and the streaming texture the frames go to.
 bool createWindow(int32_t width, int32_t height, const char* title) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     const DriverAllocations driver;
-    sdlDisplay.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                         height, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Made at the desktop's size and place before it asks for full screen: without a window manager to
+    // carry that request out, a window made small would stay small while SDL took it for the whole desktop.
+    SDL_Rect desktop{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height};
+    if (SDL_GetDisplayBounds(0, &desktop) != 0)
+        desktop = {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height};
+    sdlDisplay.window =
+        SDL_CreateWindow(title, desktop.x, desktop.y, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
     if (sdlDisplay.window == nullptr) return false;
-    coverDesktop(sdlDisplay.window);
+    SDL_SetWindowFullscreen(sdlDisplay.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (sdlDisplay.renderer == nullptr) sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, 0);
     if (sdlDisplay.renderer == nullptr) return false;
@@ -108,12 +100,14 @@ bool platformOpenDisplay(int32_t width, int32_t height, const char* title) {
     SDL_ShowCursor(SDL_DISABLE);
     sdlDisplay.refreshPeriodTicks = refreshPeriodOf(sdlDisplay.window);
     sdlDisplay.lastPresentEnd = 0;
+    sdlDisplay.firstPresentPending = true;
     return true;
 }
 
-void platformPresent(const uint16_t* pixels) {
+namespace {
+
+void showFrame(const uint16_t* pixels) {
     SDL_Renderer* renderer = sdlDisplay.renderer;
-    if (renderer == nullptr || pixels == nullptr) return;
     if (sdlDisplay.textureLost) {
         // The device was reset: the texture is made again; the pictures live in memory and need nothing.
         SDL_DestroyTexture(sdlDisplay.texture);
@@ -134,6 +128,19 @@ void platformPresent(const uint16_t* pixels) {
     const uint64_t start = SDL_GetPerformanceCounter();
     SDL_RenderPresent(renderer);
     waitOutRefresh(start, SDL_GetPerformanceCounter());
+}
+
+} // namespace
+
+void platformPresent(const uint16_t* pixels) {
+    if (sdlDisplay.renderer == nullptr || pixels == nullptr) return;
+    if (sdlDisplay.firstPresentPending) {
+        const DriverAllocations firstPresent; // some drivers set up for good at the first present
+        showFrame(pixels);
+        sdlDisplay.firstPresentPending = false;
+        return;
+    }
+    showFrame(pixels);
 }
 
 void platformWaitRefresh() {
