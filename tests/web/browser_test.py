@@ -127,9 +127,19 @@ class BrowserTest(unittest.TestCase):
         cls.server.close()
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
-    def open(self, page):
-        self.driver.get(self.server.url(page))
+    def open(self, page, script=None):
+        """Loads page; script, when given, runs first in it (to take away what a browser may lack)."""
         self.driver.get_log('browser')  # what the previous page left
+        injected = None
+        if script:
+            injected = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                   {'source': script})
+        try:
+            self.driver.get(self.server.url(page))
+        finally:
+            if injected:
+                self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                            {'identifier': injected['identifier']})
 
     def state(self, expression):
         return self.driver.execute_script('return ' + expression)
@@ -172,8 +182,8 @@ class BrowserTest(unittest.TestCase):
         if ARGS.screenshot:
             self.driver.save_screenshot(ARGS.screenshot)
 
-    def check_sound_equals_render(self, page, expected_warnings):
-        self.open(page)
+    def check_sound_equals_render(self, page, script, expected_warnings):
+        self.open(page, script)
         self.wait_for("quarn.phase === 'running' && quarn.audio === 'waiting' && quarn.presents > 30")
         self.assertEqual(self.state('quarn.framesPlayed'), 0)
         self.assertEqual(self.state('quarn.line'), 'click or press a key for sound')
@@ -190,12 +200,17 @@ class BrowserTest(unittest.TestCase):
         return self.state('quarn.audioKind')
 
     def test_sound_waits_for_a_click_then_plays_the_render_from_the_song_start(self):
-        # The browser warns that the fallback is deprecated: it is used only where worklets are missing.
-        for forced, kind, warnings in (('', 'worklet', ()),
-                                       ('&audio=script', 'script', ('ScriptProcessorNode is deprecated',))):
-            with self.subTest(kind=kind):
+        # The browser warns that the fallback is deprecated: it is used only where worklets are missing. A
+        # page in the background gets no animation frames: its timer alone must keep the ring refilled.
+        background = ('Object.defineProperty(Document.prototype, "hidden", {get() { return true; }});'
+                      'window.requestAnimationFrame = function () { return 0; };')
+        for forced, script, kind, warnings in (
+                ('', None, 'worklet', ()),
+                ('&audio=script', None, 'script', ('ScriptProcessorNode is deprecated',)),
+                ('', background, 'worklet', ())):
+            with self.subTest(kind=kind, background=script is not None):
                 page = 'index.html?seed=%d&record=%d%s' % (SEED, RECORD_FRAMES, forced)
-                self.assertEqual(self.check_sound_equals_render(page, warnings), kind)
+                self.assertEqual(self.check_sound_equals_render(page, script, warnings), kind)
 
     def test_a_key_starts_sound_and_escape_ends_the_intro(self):
         self.open('index.html')
@@ -240,14 +255,8 @@ class BrowserTest(unittest.TestCase):
                   'Quarn cannot draw here', 'ended'))
         for script, line, phase in cases:
             with self.subTest(missing=line):
-                injected = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
-                                                       {'source': script})
-                try:
-                    self.open('index.html')
-                    self.wait_for("quarn.phase === %r && quarn.line !== ''" % phase)
-                finally:
-                    self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
-                                                {'identifier': injected['identifier']})
+                self.open('index.html', script)
+                self.wait_for("quarn.phase === %r && quarn.line !== ''" % phase)
                 shown = self.driver.find_element(By.ID, 'line').text
                 self.assertTrue(shown.startswith(line), shown)
                 self.assertNotIn('\n', shown)
