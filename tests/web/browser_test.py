@@ -294,6 +294,19 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(result['stepped'], [[0, 0, 10, 10], [1, 1, 11, 11]])
         self.assertEqual(result['slowPlayed'], 2)
 
+    def test_a_program_that_cannot_load_leaves_a_line_not_a_blank_page(self):
+        self.driver.execute_cdp_cmd('Network.enable', {})
+        self.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': ['*quarn.wasm']})
+        try:
+            self.open('index.html')
+            self.wait_for("quarn.phase === 'failed'")
+        finally:
+            self.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': []})
+        shown = self.driver.find_element(By.ID, 'line').text
+        self.assertTrue(shown.startswith('Quarn could not start: '), shown)
+        self.assertNotIn('\n', shown)
+        self.driver.get_log('browser')  # the blocked request and the runtime's own report of it
+
     def test_the_page_and_its_files_fit_the_size_budget(self):
         files = ['index.html', 'quarn.js', 'quarn.wasm']
         total = sum(os.path.getsize(os.path.join(ARGS.web, f)) for f in files)

@@ -163,8 +163,7 @@ var QuarnWeb = (function () {
     function soundFailed(error) {
         status.audio = 'failed';
         sound.wanted = false;
-        fail('Quarn cannot play sound here (' + (error && error.message ? error.message : error) +
-             '); the picture goes on in silence.');
+        fail('Quarn cannot play sound here (' + reasonOf(error) + '); the picture goes on in silence.');
     }
 
     function ringCopy() {
@@ -279,7 +278,7 @@ var QuarnWeb = (function () {
                 return;
             }
         } else if (sound.context.state === 'suspended') {
-            sound.context.resume();
+            sound.context.resume().catch(() => {}); // the next gesture tries again
         }
         if (sound.wanted) startSound();
     }
@@ -375,7 +374,24 @@ var QuarnWeb = (function () {
         if (lineKind !== 'error') fail(caption + ': ' + text);
     }
 
-    window.addEventListener('error', (event) => fail('Quarn stopped: ' + event.message));
+    // The program stopped short: it could not start (its .wasm missing, no WebAssembly) or it crashed.
+    // A line says so, never a blank page.
+    function stopped(what) {
+        const starting = status.phase === 'loading';
+        status.phase = 'failed';
+        stopSound();
+        fail((starting ? 'Quarn could not start: ' : 'Quarn stopped: ') + what);
+    }
+
+    function reasonOf(error) {
+        return error && error.message ? error.message : String(error);
+    }
+
+    window.addEventListener('error', (event) => stopped(event.message));
+    // A failed download of the .wasm ends in a promise nobody waits on.
+    window.addEventListener('unhandledrejection', (event) => {
+        if (status.phase === 'loading') stopped(reasonOf(event.reason));
+    });
 
     return {
         params: params,
@@ -393,6 +409,7 @@ var QuarnWeb = (function () {
         framesPlayed: framesPlayed,
         stopSound: stopSound,
         messageBox: messageBox,
+        stopped: stopped,
         seed: seed,
         isIntroPage: isIntroPage,
         started: started,
@@ -400,8 +417,4 @@ var QuarnWeb = (function () {
     };
 })();
 
-// A start that fails (no WebAssembly, a missing file, a crash) leaves a line, never a blank page.
-Module['onAbort'] = function (what) {
-    QuarnWeb.status.phase = 'failed';
-    QuarnWeb.fail('Quarn stopped: ' + what);
-};
+Module['onAbort'] = QuarnWeb.stopped;
