@@ -357,8 +357,9 @@ class BrowserTest(unittest.TestCase):
 
     def test_player_page_gives_the_reason_for_a_refused_file(self):
         cases = (('empty.xm', b'', 'The file is empty.'),
-                 ('text.xm', b'just some text, not a module at all', 'This is not an XM module'),
-                 ('cut.xm', None, 'The XM module'))
+                 ('text.xm', b'just some text, not a module at all',
+                  'The player refuses this file: not an XM module'),
+                 ('old.xm', None, 'The player refuses this file: XM version 0x0101'))
         with open(ARGS.module, 'rb') as module:
             real = module.read()
         self.open('player.html')
@@ -367,23 +368,14 @@ class BrowserTest(unittest.TestCase):
             with self.subTest(file=name):
                 path = os.path.join(self.scratch, name)
                 with open(path, 'wb') as out:
-                    # A real header with its instrument claiming 200 samples: the loader refuses it.
-                    out.write(content if content is not None else self.refused_module(real))
+                    # The real module marked with a format version the player does not read.
+                    out.write(content if content is not None else real[:58] + b'\x01\x01' + real[60:])
                 self.driver.find_element(By.ID, 'file').send_keys(path)
                 self.wait_for("quarn.line.startsWith(%r)" % reason)
                 self.assertTrue(self.state("document.getElementById('song').hidden"))
                 self.assertNotIn('\n', self.state('quarn.line'))
                 self.driver.find_element(By.ID, 'file').clear()
         self.assertEqual(self.console_problems(), [])
-
-    @staticmethod
-    def refused_module(real):
-        data = bytearray(real)
-        at = 60 + int.from_bytes(data[60:64], 'little')
-        for _ in range(int.from_bytes(data[70:72], 'little')):
-            at += 9 + int.from_bytes(data[at + 7:at + 9], 'little')
-        data[at + 27:at + 29] = (200).to_bytes(2, 'little')
-        return bytes(data)
 
 
 def main():
