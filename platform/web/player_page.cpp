@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int32_t MaxModuleBytes = 64 << 20; // far above any real XM; keeps a stray huge file out
+constexpr int32_t BytesPerMiB = 1 << 20;
+constexpr int32_t MaxModuleBytes = 64 * BytesPerMiB; // far above any real XM; keeps a stray huge file out
 
 enum HeardField { HeardPlaying, HeardOrder, HeardRow, HeardMs, HeardFieldCount };
 
@@ -50,7 +51,9 @@ bool openSong(const uint8_t* bytes, int32_t size) {
     closeSong();
     page.refusal.clear();
     if (!bytes || size <= 0) return refuse("The file is empty.");
-    if (size > MaxModuleBytes) return refuse("The file is too large for an XM module (over 64 MiB).");
+    if (size > MaxModuleBytes)
+        return refuse("The file is too large for an XM module (over " +
+                      std::to_string(MaxModuleBytes / BytesPerMiB) + " MiB).");
     page.bytes.assign(bytes, bytes + size);
     setMemoryStreamSource(page.bytes.data(), size);
     setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
