@@ -178,7 +178,9 @@ class BrowserTest(unittest.TestCase):
             self.assertIsNone(wrong, 'capture frame %d differs at pixel %s (x %s, y %s)'
                               % (k, wrong, wrong and wrong % WIDTH, wrong and wrong // WIDTH))
         self.assertEqual(self.console_problems(), [])
-        print('\n  navigation to first frame: %.0f ms' % self.state('quarn.firstPresentMs'), file=sys.stderr)
+        times = self.state('quarn.presentMs')
+        print('\n  navigation to first frame: %.0f ms (black), to the first scene frame: %.0f ms'
+              % (times[0], times[FIRST_SCENE_PRESENT]), file=sys.stderr)
         if ARGS.screenshot:
             self.driver.save_screenshot(ARGS.screenshot)
 

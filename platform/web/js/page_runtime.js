@@ -10,7 +10,7 @@ var QuarnWeb = (function () {
     const status = {
         phase: 'loading', // loading, running, ended, failed (the program stopped short)
         presents: 0, // frames put on the canvas so far
-        firstPresentMs: null, // milliseconds from navigation to the first frame on the canvas
+        presentMs: [], // milliseconds from navigation to each of the first few frames on the canvas
         keptFrames: {}, // present number -> RGBA pixels as a base64 string, for the presents ?keep= names
         audio: 'off', // off, waiting (for a key or click), starting, playing, failed
         audioKind: null, // worklet or script
@@ -99,13 +99,15 @@ var QuarnWeb = (function () {
         return true;
     }
 
+    const TimedPresents = 4;
+
     // Puts width x height RGBA pixels from the WASM heap on the canvas.
     function showFrame(address) {
         if (!video.context) return;
         const image = video.image;
         image.data.set(HEAPU8.subarray(address, address + image.data.length));
         video.context.putImageData(image, 0, 0);
-        if (status.presents === 0) status.firstPresentMs = performance.now();
+        if (status.presents < TimedPresents) status.presentMs.push(performance.now());
         if (keptPresents.has(status.presents)) {
             const shown = video.context.getImageData(0, 0, image.width, image.height).data;
             status.keptFrames[status.presents] = base64(new Uint8Array(shown.buffer));
