@@ -72,7 +72,8 @@ def start_browser(profile):
     options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
     flags = ['--headless=new', '--autoplay-policy=no-user-gesture-required', '--disable-gpu',
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             '--no-first-run', '--disable-quic', '--window-size=1024,800', '--user-data-dir=' + profile]
+             '--no-first-run', '--disable-quic', '--window-size=1024,800', '--user-data-dir=' + profile,
+             '--disable-dev-shm-usage']  # containers often give /dev/shm too little room for the renderer
     if os.geteuid() == 0:
         flags.append('--no-sandbox')  # Chromium refuses to start its sandbox as root
     for flag in flags:
