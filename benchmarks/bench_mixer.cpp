@@ -1,11 +1,12 @@
-// mixVoices in voice-frames per second: 8, 32 and 64 busy slots, looped and unlooped samples, at constant
-// gain, in gain ramps, and slots that only run on silently to their sample's end.
+// mixVoices in voice-frames per second on the mixer path in use: 8, 32 and 64 busy slots, looped and unlooped
+// samples, at constant gain, in gain ramps, and slots that only run on silently to their sample's end.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "player/output/mix_voice.h"
+#include "player/output/mixer_path.h"
 
 namespace {
 
@@ -103,4 +104,12 @@ BENCHMARK(BM_ConvertToPcm16);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The figures depend on the mixer path: QUARN_MIXER chooses one, and the report names it.
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("mixer_path", mixerPathName(activeMixerPath()));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,19 +1,28 @@
-// A whole offline render of the intro's tune, block by block through the stream's own path: the real-time
-// factor of the player (replay, mixer and conversion together).
+// Offline renders block by block through the stream's own path: the real-time factor of the player (replay,
+// mixer and conversion together), and of a whole song written to a WAV file as `quarn-xm render` does it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "intro/music.h"
 #include "player/loading/module_loader.h"
 #include "player/output/mix_voice.h"
+#include "player/output/mixer_path.h"
 #include "player/output/offline_render.h"
+#include "player/output/wav_writer.h"
+#include "player/replay/song_duration.h"
+#include "tests/replay/stress_song.h"
 
 namespace {
 
 constexpr int32_t RenderSeconds = 60;
-constexpr int32_t ChunkFrames = 735; // one video frame at 60 fps, as the capture tool asks for it
+constexpr int32_t ChunkFrames = 735;     // one video frame at 60 fps, as the capture tool asks for it
+constexpr int32_t WavChunkFrames = 4096; // as the render command asks for them
 
 void BM_RenderTune(benchmark::State& state) {
     Module* song = loadEmbeddedMusic();
@@ -42,6 +51,51 @@ void BM_RenderTune(benchmark::State& state) {
 
 BENCHMARK(BM_RenderTune)->Unit(benchmark::kMillisecond);
 
+// The 32-channel stress song once through into a WAV file in the temporary directory.
+void BM_RenderStressSongToWav(benchmark::State& state) {
+    replay_test::StressSong stress;
+    const int64_t total = songDurationFrames(stress.song);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/quarn_bench_render_" + std::to_string(getpid()) + ".wav";
+    std::vector<int16_t> pcm(2 * WavChunkFrames);
+    for (auto _ : state) {
+        OfflineRender render{};
+        WavWriter writer{};
+        if (!beginOfflineRender(render, &stress.song) || !openWavWriter(writer, path.c_str())) {
+            state.SkipWithError(("the song cannot be rendered to " + path).c_str());
+            endOfflineRender(render);
+            break;
+        }
+        bool written = true;
+        for (int64_t done = 0; done < total && written; done += WavChunkFrames) {
+            const auto frames = static_cast<int32_t>(std::min<int64_t>(WavChunkFrames, total - done));
+            renderOffline(render, pcm.data(), frames);
+            written = writeWavFrames(writer, pcm.data(), frames);
+        }
+        endOfflineRender(render);
+        if (!closeWavWriter(writer) || !written) {
+            state.SkipWithError(("writing " + path + " failed").c_str());
+            break;
+        }
+    }
+    std::remove(path.c_str());
+    state.counters["song_seconds"] = static_cast<double>(total) / mixRate;
+    state.counters["realTimeFactor"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(total) / mixRate,
+                           benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_RenderStressSongToWav)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+// The figures depend on the mixer path: QUARN_MIXER chooses one, and the report names it.
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("mixer_path", mixerPathName(activeMixerPath()));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "player/output/mixer_loops.h"
+
 namespace {
 
 constexpr int32_t ReferenceRampFrames = 128; // the ramp's length at the reference rate
@@ -24,7 +26,7 @@ namespace {
 
 using Fixed = int64_t; // a 32.32 position or distance, signed
 
-constexpr int FractionBits = 32;
+using mixer_loops::FractionBits;
 constexpr Fixed OneFrame = Fixed{1} << FractionBits;
 constexpr Fixed Epsilon = 1;                             // 2^-32 frame
 constexpr uint32_t ReachLimitFrames = uint32_t{1} << 24; // farther boundaries are out of reach
@@ -32,8 +34,7 @@ constexpr int DistanceShift = 8;                         // the division works i
 constexpr uint64_t SilentStepFraction = 0x017C6F8C;      // 256 Hz at 44 100 Hz, stands in for a 0 step
 constexpr int64_t MaxStepFrames = int64_t{1} << 16;      // far above any pitch the replay can ask for
 constexpr int64_t MaxSampleFrames = (int64_t{1} << 31) - (int64_t{1} << 17); // keeps 32.32 sums in range
-constexpr double FractionScale = 1.0 / 2147483648.0; // the top 31 fraction bits as a factor
-constexpr uint32_t OneOver255Bits = 0x3B808081;      // 1/255 as a float
+constexpr uint32_t OneOver255Bits = 0x3B808081;                              // 1/255 as a float
 constexpr int AppliedStepBits = 8; // an applied gain counts in 1/256 steps of the gain scale
 constexpr int32_t AppliedSteps = 1 << AppliedStepBits;
 constexpr double FullGain = 255.0;  // the gain of factor 1
@@ -65,9 +66,6 @@ float appliedGainFactor(int32_t applied) {
 float rampStepOf(int32_t diff) {
     return diff != 0 ? static_cast<float>(diff * static_cast<double>(OneOver255) * inverseRampFrames) : 0.0f;
 }
-
-typedef double Double2 __attribute__((vector_size(16)));
-typedef float Float2 __attribute__((vector_size(8)));
 
 enum class LoopKind { None, Forward, PingPong };
 
@@ -126,67 +124,6 @@ uint64_t framesToBoundary(Fixed distance, uint64_t step) {
     return step == 0 ? UINT64_MAX : ceilDivide(static_cast<uint64_t>(distance), step);
 }
 
-inline double interpolate(const int16_t* data, uint64_t position) {
-    const int32_t i = static_cast<int32_t>(position >> FractionBits);
-    const double f =
-        static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(position) >> 1)) * FractionScale;
-    const double a = data[i];
-    return a + f * (data[i + 1] - a);
-}
-
-template <bool Backward> inline uint64_t advance(uint64_t position, uint64_t step) {
-    return Backward ? position - step : position + step;
-}
-
-// Adds v x gains to one stereo frame, in double precision, stored back as float.
-inline void addFrame(float* out, double v, Double2 gains) {
-    const Double2 sum = Double2{out[0], out[1]} + Double2{v, v} * gains;
-    out[0] = static_cast<float>(sum[0]);
-    out[1] = static_cast<float>(sum[1]);
-}
-
-template <bool Backward>
-void renderConstant(float* out, int32_t count, const int16_t* data, uint64_t& position, uint64_t step,
-                    Double2 gains) {
-    uint64_t p = position;
-    for (int32_t pairs = count >> 1; pairs > 0; --pairs, out += 4) {
-        const uint64_t q = advance<Backward>(p, step);
-        const int32_t i0 = static_cast<int32_t>(p >> FractionBits);
-        const int32_t i1 = static_cast<int32_t>(q >> FractionBits);
-        const Double2 a = {static_cast<double>(data[i0]), static_cast<double>(data[i1])};
-        const Double2 b = {static_cast<double>(data[i0 + 1]), static_cast<double>(data[i1 + 1])};
-        const Double2 f = Double2{static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(p) >> 1)),
-                                  static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(q) >> 1))} *
-                          FractionScale;
-        const Double2 v = a + f * (b - a);
-        const Double2 first = Double2{out[0], out[1]} + Double2{v[0], v[0]} * gains;
-        const Double2 second = Double2{out[2], out[3]} + Double2{v[1], v[1]} * gains;
-        out[0] = static_cast<float>(first[0]);
-        out[1] = static_cast<float>(first[1]);
-        out[2] = static_cast<float>(second[0]);
-        out[3] = static_cast<float>(second[1]);
-        p = advance<Backward>(q, step);
-    }
-    if (count & 1) {
-        addFrame(out, interpolate(data, p), gains);
-        p = advance<Backward>(p, step);
-    }
-    position = p;
-}
-
-template <bool Backward>
-Float2 renderRamp(float* out, int32_t count, const int16_t* data, uint64_t& position, uint64_t step,
-                  Float2 level, Float2 levelStep) {
-    uint64_t p = position;
-    for (int32_t k = count; k > 0; --k, out += 2) {
-        addFrame(out, interpolate(data, p), Double2{level[0], level[1]});
-        level += levelStep;
-        p = advance<Backward>(p, step);
-    }
-    position = p;
-    return level;
-}
-
 // A loop end passed by the forward motion: back by whole loop lengths into the loop.
 Fixed wrapForward(Fixed position, const Bounds& bounds) {
     if (position >= bounds.end) return bounds.start + (position - bounds.start) % bounds.loop;
@@ -240,7 +177,7 @@ int32_t roundToInt(double value) {
     return static_cast<int32_t>(std::nearbyint(value));
 }
 
-void mixSlot(MixVoice& voice, float* out, int32_t count) {
+void mixSlot(MixVoice& voice, float* out, int32_t count, const mixer_loops::FrameLoops& loops) {
     const Sample& sample = *voice.sample;
     if (!sample.data || sample.length == 0) { // nothing to read: idle at once
         stopVoice(voice);
@@ -323,29 +260,22 @@ void mixSlot(MixVoice& voice, float* out, int32_t count) {
         if (rampN > 0 && n > rampN) n = rampN;
 
         uint64_t p = static_cast<uint64_t>(position);
+        const uint64_t delta = backward ? 0 - step : step; // 32.32 wraps round: adding it subtracts step
         if (rampN == 0) {
             if (voice.leftVolume == 0 && voice.rightVolume == 0) {
                 // Silent: the frames would add nothing, so only the position moves on.
-                const uint64_t travel = static_cast<uint64_t>(n) * step;
-                p = backward ? p - travel : p + travel;
+                p += static_cast<uint64_t>(n) * delta;
             } else {
-                const Double2 gains = {gainFactor(voice.leftVolume), gainFactor(voice.rightVolume)};
-                if (backward) {
-                    renderConstant<true>(cursor, n, sample.data, p, step, gains);
-                } else {
-                    renderConstant<false>(cursor, n, sample.data, p, step, gains);
-                }
+                loops.constant(cursor, n, sample.data, p, delta, gainFactor(voice.leftVolume),
+                               gainFactor(voice.rightVolume));
             }
         } else {
-            const Float2 level = {appliedGainFactor(voice.currentLeft),
-                                  appliedGainFactor(voice.currentRight)};
-            const Float2 levelStep = {stepLeft, stepRight};
-            const Float2 reached = backward
-                                       ? renderRamp<true>(cursor, n, sample.data, p, step, level, levelStep)
-                                       : renderRamp<false>(cursor, n, sample.data, p, step, level, levelStep);
+            float level[2] = {appliedGainFactor(voice.currentLeft), appliedGainFactor(voice.currentRight)};
+            const float levelStep[2] = {stepLeft, stepRight};
+            loops.ramp(cursor, n, sample.data, p, delta, level, levelStep);
             if (n > 0) {
-                voice.currentLeft = roundToInt(static_cast<double>(reached[0]) * FullGain * AppliedSteps);
-                voice.currentRight = roundToInt(static_cast<double>(reached[1]) * FullGain * AppliedSteps);
+                voice.currentLeft = roundToInt(static_cast<double>(level[0]) * FullGain * AppliedSteps);
+                voice.currentRight = roundToInt(static_cast<double>(level[1]) * FullGain * AppliedSteps);
             }
         }
         position = static_cast<Fixed>(p);
@@ -387,8 +317,9 @@ void initRampSettings() {
 
 void mixVoices(float* out, int32_t count) {
     if (count <= 0 || !out) return;
+    const mixer_loops::FrameLoops& loops = mixer_loops::activeFrameLoops();
     for (int s = 0; s < MixedVoiceSlots; ++s) {
-        if (voices[s].sample) mixSlot(voices[s], out, count);
+        if (voices[s].sample) mixSlot(voices[s], out, count, loops);
     }
 }
 

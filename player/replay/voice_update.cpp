@@ -1,12 +1,12 @@
 #include "player/replay/voice_update.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/envelope.h"
+#include "player/replay/linear_frequency.h"
 
 namespace {
 
@@ -14,12 +14,8 @@ constexpr int32_t PanningCentre = 128;
 constexpr int32_t PanningEnvelopeRangeUnit = 32; // the envelope's swing shrinks towards the extremes
 constexpr int32_t VolumeProductShift = 35;       // x 255 / 2^35 brings the five factors to 0..127
 constexpr int64_t GainScale = 255;
-constexpr int32_t LinearCentrePeriod = 4608; // C-4 on the linear table
-constexpr float LinearOctaveExponent = 1.0f / 768.0f;
-constexpr double CentreFrequency = 8363.0;
 constexpr int64_t AmigaClock = 14317056;
 constexpr int64_t MinFrequency = 100;
-constexpr double MaxFrequency = 2147483647.0; // far above any audible step; keeps the conversion defined
 
 // Moves the channel to its twin slot when its slot still sounds, leaving the old note to fade out.
 MixVoice* freeVoiceFor(MusicChannel& channel) {
@@ -68,12 +64,8 @@ int32_t finalPanning(const MusicChannel& channel) {
 }
 
 int64_t frequencyOf(int32_t period, int32_t periodDelta, const Module& song) {
-    if ((song.flags & LinearFrequencyFlag) != 0) {
-        const double exponent = (LinearCentrePeriod - static_cast<double>(period) + periodDelta) *
-                                static_cast<double>(LinearOctaveExponent);
-        const double frequency = std::pow(2.0, exponent) * CentreFrequency;
-        return static_cast<int64_t>(std::min(frequency, MaxFrequency));
-    }
+    if ((song.flags & LinearFrequencyFlag) != 0)
+        return linearFrequency(LinearCentrePeriod - static_cast<int64_t>(period) + periodDelta);
     return AmigaClock / (static_cast<int64_t>(period) + periodDelta);
 }
 

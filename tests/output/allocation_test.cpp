@@ -3,14 +3,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/wave_output.h"
 #include "player/output/offline_render.h"
 #include "player/output/output_stream.h"
+#include "player/output/wav_writer.h"
 #include "tests/output/test_song.h"
 #include "tests/support/module_loading.h"
 
@@ -90,6 +94,33 @@ TEST(Allocations, NoneWhileRenderingOffline) {
     counting = false;
     delete probe;
     EXPECT_GT(allocations, 0);
+}
+
+// Rendering into a WAV file: the writer takes its memory and its thread when it opens, nothing per block,
+// over enough frames to pass through both of its buffers several times.
+TEST(Allocations, NoneWhileRenderingIntoAWavFile) {
+    const std::vector<uint8_t> bytes = testSongBytes();
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_NE(song, nullptr);
+    const std::string path = ::testing::TempDir() + "quarn_alloc_" + std::to_string(getpid()) + ".wav";
+    OfflineRender render{};
+    ASSERT_TRUE(beginOfflineRender(render, song.get()));
+    WavWriter writer{};
+    ASSERT_TRUE(openWavWriter(writer, path.c_str()));
+    std::vector<int16_t> pcm(2 * 4096);
+    allocations = 0;
+    counting = true;
+    bool written = true;
+    for (int i = 0; i < 400; ++i) {
+        renderOffline(render, pcm.data(), 4096);
+        written = writeWavFrames(writer, pcm.data(), 4096) && written;
+    }
+    counting = false;
+    endOfflineRender(render);
+    EXPECT_TRUE(closeWavWriter(writer));
+    std::remove(path.c_str());
+    EXPECT_TRUE(written);
+    EXPECT_EQ(allocations, 0);
 }
 
 TEST(Allocations, NoneWhileTheStreamPlays) {

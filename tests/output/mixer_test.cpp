@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "player/output/mix_voice.h"
+#include "tests/output/mixer_path_fixture.h"
 
 namespace {
 
@@ -46,8 +48,13 @@ std::vector<int16_t> rampFramesOf(size_t count) {
     return frames;
 }
 
-struct MixerTest : ::testing::Test {
+// Every mixer test runs on each instruction-set path: all of them must give the same floats.
+struct MixerTest : ::testing::TestWithParam<MixerPath> {
+    std::unique_ptr<mixer_test::PathScope> path;
+
     void SetUp() override {
+        path = std::make_unique<mixer_test::PathScope>(GetParam());
+        if (!path->entered()) GTEST_SKIP() << mixer_test::unsupportedReason(GetParam());
         initRampSettings();
         resetVoices();
     }
@@ -83,12 +90,12 @@ struct MixerTest : ::testing::Test {
     }
 };
 
-TEST_F(MixerTest, RampSettingsAt44100) {
+TEST_P(MixerTest, RampSettingsAt44100) {
     EXPECT_EQ(rampFrames, 128);
     EXPECT_EQ(inverseRampFrames, 0.0078125f);
 }
 
-TEST_F(MixerTest, ResetGivesEverySlotItsIndexAndAUnitStep) {
+TEST_P(MixerTest, ResetGivesEverySlotItsIndexAndAUnitStep) {
     voices[7].sample = &emptySample;
     voices[7].volume = 99;
     resetVoices();
@@ -100,7 +107,7 @@ TEST_F(MixerTest, ResetGivesEverySlotItsIndexAndAUnitStep) {
     }
 }
 
-TEST_F(MixerTest, NoteStartRampsInEqualStepsThenHoldsTheTargetExactly) {
+TEST_P(MixerTest, NoteStartRampsInEqualStepsThenHoldsTheTargetExactly) {
     auto s = TestSample::once(constantFrames(1000, 1024));
     started(0, s.sample, 255, 0);
     const auto out = mix(300); // the ramp ends inside this call
@@ -118,7 +125,7 @@ TEST_F(MixerTest, NoteStartRampsInEqualStepsThenHoldsTheTargetExactly) {
 // A gain factor is g x (1/255) rounded to float before it scales a frame: at 255 it is exactly 1, where the
 // unrounded double product (1.0000000591) would move a loud frame off its value. Expected values are the
 // float roundings worked out by hand; both sides at once, as the two are computed side by side.
-TEST_F(MixerTest, GainFactorsAreRoundedToFloatBeforeTheyScale) {
+TEST_P(MixerTest, GainFactorsAreRoundedToFloatBeforeTheyScale) {
     constexpr int16_t Loud = 30000;
     const struct Case {
         const char* name;
@@ -143,7 +150,7 @@ TEST_F(MixerTest, GainFactorsAreRoundedToFloatBeforeTheyScale) {
     }
 }
 
-TEST_F(MixerTest, NoteOnBusySlotFadesTheOldOneOutWhileTheCopyFadesIn) {
+TEST_P(MixerTest, NoteOnBusySlotFadesTheOldOneOutWhileTheCopyFadesIn) {
     auto old = TestSample::once(constantFrames(1000, 512));
     auto fresh = TestSample::once(constantFrames(1000, 256));
     MixVoice& v = steady(0, old.sample, 255, 0);
@@ -173,7 +180,7 @@ TEST_F(MixerTest, NoteOnBusySlotFadesTheOldOneOutWhileTheCopyFadesIn) {
     EXPECT_EQ(voices[0].currentLeft, 0);
 }
 
-TEST_F(MixerTest, NewTargetsDuringARampStartAFullRampFromTheGainReached) {
+TEST_P(MixerTest, NewTargetsDuringARampStartAFullRampFromTheGainReached) {
     auto s = TestSample::once(constantFrames(2000, 1024));
     MixVoice& v = started(0, s.sample, 255, 0);
     mix(64);
@@ -192,7 +199,7 @@ TEST_F(MixerTest, NewTargetsDuringARampStartAFullRampFromTheGainReached) {
     EXPECT_EQ(v.rampFramesLeft, 0);
 }
 
-TEST_F(MixerTest, ForwardLoopWrapsByAsManyLengthsAsTheStepNeeds) {
+TEST_P(MixerTest, ForwardLoopWrapsByAsManyLengthsAsTheStepNeeds) {
     auto s = TestSample(rampFramesOf(16), LoopForward, 4, 3);
     steady(0, s.sample, 255, 0, 10);
     const auto out = mix(8);
@@ -200,7 +207,7 @@ TEST_F(MixerTest, ForwardLoopWrapsByAsManyLengthsAsTheStepNeeds) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(out[2 * k], expectedPositions[k] * 100.0f) << "frame " << k;
 }
 
-TEST_F(MixerTest, PingPongReflectsAtBothEndsToTheExactPosition) {
+TEST_P(MixerTest, PingPongReflectsAtBothEndsToTheExactPosition) {
     auto s = TestSample(rampFramesOf(12), LoopPingPong, 2, 4); // loop 2..6
     MixVoice& v = steady(0, s.sample, 255, 0, 1, 0x80000000u); // step 1.5
     v.position = 4;
@@ -216,7 +223,7 @@ TEST_F(MixerTest, PingPongReflectsAtBothEndsToTheExactPosition) {
 
 // Ping-pong slots at a step of 1.0 on a 12-frame sample whose frame i holds i x 100 (the guard frame at the
 // loop end repeats the loop's last frame): the frames heard, then where the slot stands.
-TEST_F(MixerTest, PingPongSlotsPlayOnFromWhereTheyStand) {
+TEST_P(MixerTest, PingPongSlotsPlayOnFromWhereTheyStand) {
     const struct Case {
         const char* name;
         uint32_t loopStart;
@@ -261,7 +268,7 @@ TEST_F(MixerTest, PingPongSlotsPlayOnFromWhereTheyStand) {
     }
 }
 
-TEST_F(MixerTest, UnloopedSampleRendersExactlyItsLength) {
+TEST_P(MixerTest, UnloopedSampleRendersExactlyItsLength) {
     for (int32_t chunk : {1000, 30, 7}) {
         SCOPED_TRACE(chunk);
         resetVoices();
@@ -279,7 +286,7 @@ TEST_F(MixerTest, UnloopedSampleRendersExactlyItsLength) {
 }
 
 // Slots that must go idle without giving a single frame or touching their gains.
-TEST_F(MixerTest, SlotsThatEndWithoutRendering) {
+TEST_P(MixerTest, SlotsThatEndWithoutRendering) {
     auto s = TestSample::once(constantFrames(50, 1000));
     struct Case {
         const char* name;
@@ -308,7 +315,7 @@ TEST_F(MixerTest, SlotsThatEndWithoutRendering) {
     }
 }
 
-TEST_F(MixerTest, EightFullScaleVoicesClipInsteadOfWrapping) {
+TEST_P(MixerTest, EightFullScaleVoicesClipInsteadOfWrapping) {
     for (int16_t full : {int16_t{32767}, int16_t{-32768}}) {
         resetVoices();
         auto s = TestSample::once(constantFrames(64, full));
@@ -361,7 +368,7 @@ TEST(ConvertToPcm16, IgnoresEmptyCountsAndMissingBuffers) {
 
 // Positions the replay or a damaged module can leave outside the playable range: they are brought back
 // into the loop (or the slot stops) and no frame outside the loop is ever read.
-TEST_F(MixerTest, OutOfRangePositionsAreConfined) {
+TEST_P(MixerTest, OutOfRangePositionsAreConfined) {
     struct Case {
         const char* name;
         uint8_t loopMode;
@@ -414,7 +421,7 @@ TEST_F(MixerTest, OutOfRangePositionsAreConfined) {
     }
 }
 
-TEST_F(MixerTest, BackwardFineStepNeverReadsBeforeFrameZero) {
+TEST_P(MixerTest, BackwardFineStepNeverReadsBeforeFrameZero) {
     auto s = TestSample(constantFrames(8, 1000), LoopPingPong, 0, 8);
     MixVoice& v = steady(0, s.sample, 255, 0, 0, 511);
     v.direction = DirectionBackward;
@@ -426,7 +433,7 @@ TEST_F(MixerTest, BackwardFineStepNeverReadsBeforeFrameZero) {
     EXPECT_EQ(v.positionFraction, 21u + 511u);
 }
 
-TEST_F(MixerTest, InterpolatesLinearlyBetweenNeighbours) {
+TEST_P(MixerTest, InterpolatesLinearlyBetweenNeighbours) {
     auto s = TestSample::once({0, 1000, 3000, 3000});
     steady(0, s.sample, 255, 255, 0, 0x40000000u); // step 0.25
     const auto out = mix(8);
@@ -437,7 +444,7 @@ TEST_F(MixerTest, InterpolatesLinearlyBetweenNeighbours) {
     }
 }
 
-TEST_F(MixerTest, AddsToTheBufferAndSkipsNonPositiveCounts) {
+TEST_P(MixerTest, AddsToTheBufferAndSkipsNonPositiveCounts) {
     auto s = TestSample::once(constantFrames(100, 100));
     steady(3, s.sample, 255, 0);
     std::vector<float> out(20, 5.0f);
@@ -450,7 +457,7 @@ TEST_F(MixerTest, AddsToTheBufferAndSkipsNonPositiveCounts) {
     EXPECT_EQ(voices[3].position, 10);
 }
 
-TEST_F(MixerTest, SilentSlotRunsOnToItsEndWithoutSound) {
+TEST_P(MixerTest, SilentSlotRunsOnToItsEndWithoutSound) {
     auto s = TestSample::once(constantFrames(1000, 1000));
     steady(5, s.sample, 0, 0, 3);
     EXPECT_EQ(mix(200), std::vector<float>(400, 0.0f));
@@ -459,11 +466,13 @@ TEST_F(MixerTest, SilentSlotRunsOnToItsEndWithoutSound) {
     EXPECT_EQ(voices[5].sample, nullptr);
 }
 
-TEST_F(MixerTest, OnlySlotsBelow64AreMixed) {
+TEST_P(MixerTest, OnlySlotsBelow64AreMixed) {
     auto s = TestSample::once(constantFrames(100, 100));
     steady(MixedVoiceSlots, s.sample, 255, 255);
     EXPECT_EQ(mix(10), std::vector<float>(20, 0.0f));
     EXPECT_EQ(voices[MixedVoiceSlots].position, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, MixerTest, ::testing::ValuesIn(MixerPaths), mixer_test::pathTestName);
 
 } // namespace

@@ -1,9 +1,11 @@
 // quarn-xm: inspect, render and play XM modules with the intro's own player.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "player/output/mixer_path.h"
 #include "tools/quarn-xm/commands.h"
 
 namespace {
@@ -13,7 +15,11 @@ constexpr int UsageStatus = 2;
 
 int main(int argc, char** argv) {
     CLI::App app{"Inspect, render and play XM modules with Quarn's own player", "quarn-xm"};
-    app.set_version_flag("--version", "quarn-xm " QUARN_VERSION);
+    const char* mixer = mixerPathName(activeMixerPath());
+    app.set_version_flag("--version", std::string("quarn-xm " QUARN_VERSION " (mixer: ") + mixer + ")");
+    if (const char* ignored = ignoredMixerRequest())
+        std::fprintf(stderr, "quarn-xm: QUARN_MIXER=%s is not a mixer path this processor runs; using %s\n",
+                     ignored, mixer);
     // Checked after parsing, so that an unknown word is reported as such rather than as a missing command.
     app.require_subcommand(0, 1);
     addInfoCommand(app);

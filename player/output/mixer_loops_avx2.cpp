@@ -1,0 +1,125 @@
+// The frame loops four frames at a time in AVX2, for processors that report it; the build itself asks for
+// no more than the baseline, so only these functions carry the wider instruction set.
+#include "player/output/mixer_loops.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#include <cstring>
+
+#define QUARN_AVX2 __attribute__((target("avx2")))
+
+namespace mixer_loops {
+namespace {
+
+constexpr int Frames = 4;
+constexpr int SampleBits = 16;
+constexpr uint64_t FractionMask = 0xFFFFFFFE;    // the top 31 fraction bits, in place
+constexpr int MantissaShift = 20;                // moves them to the top of a double's mantissa
+constexpr uint64_t OneBits = 0x3FF0000000000000; // 1.0 as a double
+
+// The next four frames, held in the order 0, 2, 1, 3: duplicating each 128-bit lane's low and high value
+// then gives frames 0-1 and 2-3 as stereo pairs without crossing lanes.
+struct Cursor {
+    uint64_t p;        // frame 0's position
+    uint64_t steps[4]; // 1 to 4 steps: to frames 1, 2 and 3, and to the next four
+    __m256i at;        // the four positions, in that order
+    __m256i advance;   // four steps
+};
+
+QUARN_AVX2 inline Cursor cursorFrom(uint64_t p, uint64_t delta) {
+    return {p,
+            {delta, 2 * delta, 3 * delta, Frames * delta},
+            _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + 2 * delta),
+                               static_cast<long long>(p + delta), static_cast<long long>(p + 3 * delta)),
+            _mm256_set1_epi64x(static_cast<long long>(Frames * delta))};
+}
+
+QUARN_AVX2 inline void advance(Cursor& c) {
+    c.p += c.steps[3];
+    c.at = _mm256_add_epi64(c.at, c.advance);
+}
+
+// A frame and its right neighbour, as one 32-bit word (the neighbour in the upper half).
+inline int32_t pairAt(const int16_t* data, uint64_t position) {
+    int32_t pair;
+    std::memcpy(&pair, data + static_cast<int32_t>(position >> FractionBits), sizeof pair);
+    return pair;
+}
+
+// The four frames' interpolated values, a + f x (b - a) in double, in the cursor's order. Single reads
+// beat the processor's gather here.
+QUARN_AVX2 inline __m256d interpolate4(const int16_t* data, const Cursor& c) {
+    __m128i pairs = _mm_cvtsi32_si128(pairAt(data, c.p));
+    pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[1]), 1);
+    pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[0]), 2);
+    pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[2]), 3);
+    const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pairs, SampleBits), SampleBits);
+    const __m128i difference = _mm_sub_epi32(_mm_srai_epi32(pairs, SampleBits), a); // b - a, exact
+    // f = 1.f - 1 from the fraction's top 31 bits placed in the mantissa, exact as the scaled integer is.
+    const __m256i oneAndF = _mm256_or_si256(
+        _mm256_slli_epi64(_mm256_and_si256(c.at, _mm256_set1_epi64x(FractionMask)), MantissaShift),
+        _mm256_set1_epi64x(OneBits));
+    const __m256d f = _mm256_sub_pd(_mm256_castsi256_pd(oneAndF), _mm256_set1_pd(1.0));
+    return _mm256_add_pd(_mm256_cvtepi32_pd(a), _mm256_mul_pd(f, _mm256_cvtepi32_pd(difference)));
+}
+
+// out's four stereo frames += v x gains, per frame: first and second hold the gains of frames 0-1 and 2-3.
+QUARN_AVX2 inline void addFrames4(float* out, __m256d v, __m256d first, __m256d second) {
+    const __m256d low =
+        _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out)), _mm256_mul_pd(_mm256_movedup_pd(v), first));
+    const __m256d high = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out + 4)),
+                                       _mm256_mul_pd(_mm256_unpackhi_pd(v, v), second));
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(low));
+    _mm_storeu_ps(out + 4, _mm256_cvtpd_ps(high));
+}
+
+QUARN_AVX2 void renderConstant(float* out, int32_t count, const int16_t* data, uint64_t& position,
+                               uint64_t delta, float gainLeft, float gainRight) {
+    const __m256d gains = _mm256_cvtps_pd(_mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight));
+    Cursor cursor = cursorFrom(position, delta);
+    const int32_t blocks = count / Frames;
+    for (int32_t k = blocks; k > 0; --k, out += 2 * Frames) {
+        addFrames4(out, interpolate4(data, cursor), gains, gains);
+        advance(cursor);
+    }
+    position += static_cast<uint64_t>(blocks) * Frames * delta;
+    portable.constant(out, count - blocks * Frames, data, position, delta, gainLeft, gainRight);
+}
+
+QUARN_AVX2 void renderRamp(float* out, int32_t count, const int16_t* data, uint64_t& position, uint64_t delta,
+                           float (&level)[2], const float (&levelStep)[2]) {
+    // The levels run frame by frame, one float addition each, exactly as a frame at a time would.
+    __m128 now = _mm_setr_ps(level[0], level[1], 0.0f, 0.0f);
+    const __m128 step = _mm_setr_ps(levelStep[0], levelStep[1], 0.0f, 0.0f);
+    Cursor cursor = cursorFrom(position, delta);
+    const int32_t blocks = count / Frames;
+    for (int32_t k = blocks; k > 0; --k, out += 2 * Frames) {
+        const __m128 l1 = _mm_add_ps(now, step);
+        const __m128 l2 = _mm_add_ps(l1, step);
+        const __m128 l3 = _mm_add_ps(l2, step);
+        const __m256d first = _mm256_cvtps_pd(_mm_movelh_ps(now, l1));
+        const __m256d second = _mm256_cvtps_pd(_mm_movelh_ps(l2, l3));
+        now = _mm_add_ps(l3, step);
+        addFrames4(out, interpolate4(data, cursor), first, second);
+        advance(cursor);
+    }
+    position += static_cast<uint64_t>(blocks) * Frames * delta;
+    level[0] = _mm_cvtss_f32(now);
+    level[1] = _mm_cvtss_f32(_mm_shuffle_ps(now, now, 1));
+    portable.ramp(out, count - blocks * Frames, data, position, delta, level, levelStep);
+}
+
+} // namespace
+
+const FrameLoops avx2 = {renderConstant, renderRamp};
+
+} // namespace mixer_loops
+
+#else
+
+namespace mixer_loops {
+const FrameLoops avx2 = {nullptr, nullptr}; // never chosen: no such processor
+} // namespace mixer_loops
+
+#endif
