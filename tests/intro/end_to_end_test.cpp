@@ -1,8 +1,8 @@
 // The real quarn binary, run headless and ended from outside.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,11 +33,6 @@ std::string buildDir() {
 
 std::string scratchFile(const std::string& name) {
     return testing::TempDir() + "quarn_e2e_" + std::to_string(getpid()) + "_" + name;
-}
-
-bool fileExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
 }
 
 // Starts program with the environment changed as given (an empty value unsets), stderr to errorFile.
@@ -116,18 +111,43 @@ void pressEscape() {
     runToEnd({"xdotool", "key", "Escape"}, {{"DISPLAY", displayName}});
 }
 
-// Starts Xvfb with one screen of the given size (as "WxHxD") on a private display number, away from any a
-// desktop or another test run uses, and names it in displayName; no window manager runs on it.
+// Starts Xvfb with one screen of the given size (as "WxHxD") and names its display in displayName; no window
+// manager runs on it. Xvfb picks a free display number itself and reports it once it accepts clients, so
+// parallel test runs cannot race for a number and a loaded machine only makes the wait longer.
 pid_t startXvfb(const std::string& screen) {
-    int32_t number = 200 + getpid() % 700;
-    while (fileExists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-    displayName = ":" + std::to_string(number);
-    const pid_t server =
-        spawn({"Xvfb", displayName, "-nolisten", "tcp", "-screen", "0", screen}, {}, "/dev/null");
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 250 && !fileExists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return fileExists(socket) ? server : -1;
+    constexpr auto StartTimeout = std::chrono::seconds(30);
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t server = fork();
+    if (server == 0) {
+        close(ready[0]);
+        if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    const auto deadline = Clock::now() + StartTimeout;
+    while (server > 0 && Clock::now() < deadline && number.find('\n') == std::string::npos) {
+        pollfd wait{ready[0], POLLIN, 0};
+        if (poll(&wait, 1, 100) <= 0) continue;
+        char chunk[16];
+        const ssize_t got = read(ready[0], chunk, sizeof chunk);
+        if (got <= 0) break;
+        number.append(chunk, static_cast<size_t>(got));
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        if (server > 0) {
+            kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+        }
+        return -1;
+    }
+    displayName = ":" + number.substr(0, number.find('\n'));
+    return server;
 }
 
 TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {

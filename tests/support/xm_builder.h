@@ -66,6 +66,7 @@ struct Envelope {
 };
 
 struct Instrument {
+    std::string name = "instrument";
     std::vector<Sample> samples{};
     std::array<uint8_t, 96> keymap{}; // sample slot per note
     Envelope volumeEnvelope{}, panningEnvelope{};
@@ -73,7 +74,6 @@ struct Instrument {
     uint16_t fadeout = 0;
     std::optional<uint32_t> headerSize{};  // S; default 263, or 29 without samples; padded up to 64 KiB
     std::optional<uint16_t> sampleCount{}; // N instead of samples.size() (headers written: samples.size())
-    std::string name = "instrument";       // raw bytes, up to 22
 };
 
 struct Module {

@@ -5,14 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
+#include "tools/common/cp437_text.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
-#include "tools/quarn-xm/module_texts.h"
 #include "tools/quarn-xm/song_time.h"
 
 namespace {
+
+constexpr int32_t UnknownStoredBits = 16; // what the loader made of it
 
 struct InfoOptions {
     std::string path;
@@ -24,6 +27,13 @@ const char* loopName(uint8_t loopMode) {
     if (loopMode & LoopForward) return "forward";
     if (loopMode & LoopPingPong) return "pingpong";
     return "none";
+}
+
+// The file's header of loaded sample j of instrument i; none for one the walk did not reach.
+SampleTexts sampleTextsOf(const ModuleTexts& texts, int i, int j) {
+    if (i >= static_cast<int>(texts.samples.size()) || j >= static_cast<int>(texts.samples[i].size()))
+        return {"", UnknownStoredBits};
+    return texts.samples[i][j];
 }
 
 nlohmann::ordered_json describeSample(const Sample& sample, const SampleTexts& texts) {
@@ -41,19 +51,19 @@ nlohmann::ordered_json describeSample(const Sample& sample, const SampleTexts& t
     return info;
 }
 
-nlohmann::ordered_json describe(Module& song, const ModuleTexts& texts) {
+nlohmann::ordered_json describe(Module& song, const ModuleTexts& texts, int patternsInFile) {
     int64_t samples = 0, frames = 0;
     nlohmann::ordered_json instruments = nlohmann::ordered_json::array();
     for (int i = 0; i < song.instrumentCount; ++i) {
         const Instrument& instrument = song.instruments[i];
         nlohmann::ordered_json entry;
         entry["number"] = i + 1;
-        entry["name"] = texts.instrumentNames[i];
+        entry["name"] = i < static_cast<int>(texts.instrumentNames.size()) ? texts.instrumentNames[i] : "";
         entry["samples"] = nlohmann::ordered_json::array();
         samples += instrument.sampleCount;
         for (int j = 0; j < instrument.sampleCount; ++j) {
             frames += instrument.samples[j]->length;
-            entry["samples"].push_back(describeSample(*instrument.samples[j], texts.samples[i][j]));
+            entry["samples"].push_back(describeSample(*instrument.samples[j], sampleTextsOf(texts, i, j)));
         }
         instruments.push_back(entry);
     }
@@ -62,12 +72,14 @@ nlohmann::ordered_json describe(Module& song, const ModuleTexts& texts) {
     nlohmann::ordered_json info;
     info["title"] = texts.title;
     info["tracker"] = texts.tracker;
-    info["formatVersion"] = texts.version;
+    char version[16];
+    std::snprintf(version, sizeof version, "%u.%02x", texts.version >> 8, texts.version & 0xFF);
+    info["formatVersion"] = version;
     info["channels"] = song.channelCount;
     info["songLength"] = song.songLength;
     info["restartPosition"] = song.restartPosition;
     info["orders"] = orders;
-    info["patternsInFile"] = texts.patternsInFile;
+    info["patternsInFile"] = patternsInFile;
     info["patternSlots"] = song.patternSlotCount;
     info["instruments"] = song.instrumentCount;
     info["samples"] = samples;
@@ -146,7 +158,9 @@ void addInfoCommand(CLI::App& app) {
     info->add_flag("-v,--samples", options->samples, "List every instrument's samples in the text form");
     info->callback([options] {
         LoadedModule song = openModuleFile(options->path);
-        const nlohmann::ordered_json facts = describe(*song, readModuleTexts(options->path, *song));
+        const std::vector<uint8_t> bytes = readModuleBytes(options->path);
+        const nlohmann::ordered_json facts =
+            describe(*song, readModuleTexts(bytes.data(), bytes.size(), cp437Text), patternCountOf(bytes));
         if (options->json) {
             std::cout << facts.dump(2) << "\n";
         } else {

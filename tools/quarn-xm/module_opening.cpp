@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fstream>
+#include <iterator>
+
 #include "player/loading/file_stream.h"
+#include "tools/common/cp437_text.h"
 #include "tools/quarn-xm/commands.h"
 
 LoadedModule openModuleFile(const std::string& path) {
@@ -21,4 +25,23 @@ LoadedModule openModuleFile(const std::string& path) {
     LoadedModule song(loadModuleReporting(path.c_str(), nullptr, report));
     if (!song) throw CommandFailure("'" + path + "' is not a module this player accepts: " + report.reason);
     return song;
+}
+
+namespace {
+constexpr size_t PatternCountOffset = 70;
+} // namespace
+
+std::vector<uint8_t> readModuleBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int patternCountOf(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < PatternCountOffset + 2) return 0;
+    return bytes[PatternCountOffset] | bytes[PatternCountOffset + 1] << 8;
+}
+
+ModuleTexts readModuleFileTexts(const std::string& path) {
+    const std::vector<uint8_t> bytes = readModuleBytes(path);
+    return readModuleTexts(bytes.data(), bytes.size(), cp437Text);
 }

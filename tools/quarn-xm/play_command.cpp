@@ -22,7 +22,6 @@
 #include "tools/quarn-xm/duration_job.h"
 #include "tools/quarn-xm/listening_options.h"
 #include "tools/quarn-xm/module_opening.h"
-#include "tools/quarn-xm/module_texts.h"
 #include "tools/quarn-xm/play_keys.h"
 #include "tools/quarn-xm/song_time.h"
 
@@ -143,7 +142,7 @@ void play(const PlayOptions& options) {
     if (!songCanPlay(*state.song))
         throw CommandFailure(listening.input + " cannot be played (no tempo, or no channels up to 32)");
     applyListeningOptions(listening, *state.song);
-    const std::string title = readModuleTexts(listening.input, *state.song).title;
+    const std::string title = readModuleFileTexts(listening.input).title;
     const bool bySeconds = listening.secondsOption->count() > 0;
     if (bySeconds) {
         state.endFrames = listeningLengthFrames(listening, 0);
