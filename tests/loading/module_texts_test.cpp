@@ -49,6 +49,13 @@ xmb::Module namedSong() {
 const std::vector<std::string> namedSongInstruments = {"Lead", "nothing here", "Bass 22 characters lo",
                                                        "last"};
 
+// The bytes of song written in the layout of case c.
+std::vector<uint8_t> inLayout(xmb::Module song, const testing_support::XmLayoutCase& c) {
+    song.version = c.version;
+    song.instrumentsFirst = c.instrumentsFirst;
+    return xmb::build(song);
+}
+
 TEST(ModuleTexts, TitleTrackerAndEveryInstrumentNameOfAModuleTheLoaderAccepts) {
     const std::vector<uint8_t> bytes = xmb::build(namedSong());
     ASSERT_TRUE(loadModuleFromBytes(bytes)); // a module the player takes, so the layout is the loader's
@@ -71,10 +78,7 @@ TEST(ModuleTexts, SampleNamesAndStoredWidthsFollowEveryLayoutWithTheChosenDecodi
     };
     for (const testing_support::XmLayoutCase& c : testing_support::xmLayoutCases) {
         SCOPED_TRACE(c.label);
-        xmb::Module m = song;
-        m.version = c.version;
-        m.instrumentsFirst = c.instrumentsFirst;
-        const std::vector<uint8_t> bytes = xmb::build(m);
+        const std::vector<uint8_t> bytes = inLayout(song, c);
         ASSERT_TRUE(loadModuleFromBytes(bytes));
         const ModuleTexts texts = readModuleTexts(bytes.data(), bytes.size());
         EXPECT_EQ(texts.version, c.version);
@@ -101,10 +105,7 @@ TEST(ModuleTexts, EveryLayoutAndSampleStorageTheLoaderReadsGivesTheSameNames) {
     varied.instruments[2].samples.assign(18, sampleOf(33, false));
     for (const testing_support::XmLayoutCase& c : testing_support::xmLayoutCases) {
         SCOPED_TRACE(c.label);
-        xmb::Module m = varied;
-        m.version = c.version;
-        m.instrumentsFirst = c.instrumentsFirst;
-        const std::vector<uint8_t> bytes = xmb::build(m);
+        const std::vector<uint8_t> bytes = inLayout(varied, c);
         ASSERT_TRUE(loadModuleFromBytes(bytes));
         EXPECT_EQ(readModuleTexts(bytes.data(), bytes.size()).instrumentNames, namedSongInstruments);
     }
