@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quarn builds, runs and tests with; does nothing when all are present.
-# Usage: scripts/install-deps.sh [run|capture|test]
+# Usage: scripts/install-deps.sh [run|capture|kit|test]
 set -euo pipefail
 mode=${1:-test}
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev)
 case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;
-    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool ffmpeg) ;;
-    *) echo "usage: scripts/install-deps.sh [run|capture|test]" >&2; exit 2 ;;
+    kit) packages+=(libimagequant-dev) ;;
+    test) packages+=(libimagequant-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool ffmpeg) ;;
+    *) echo "usage: scripts/install-deps.sh [run|capture|kit|test]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

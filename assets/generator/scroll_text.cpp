@@ -1,4 +1,6 @@
 #include "assets/generator/scroll_text.h"
+#include "assets/glyph_set.h"
+#include <string_view>
 
 namespace {
 
@@ -24,10 +26,19 @@ bool allowedInMessage(char c) {
 std::string buildScrollText() {
     std::string text;
     for (const char* part : Message) text += part;
-    if (text.size() > ScrollMessageLength) return {};
     for (char c : text) {
         if (!allowedInMessage(c)) return {};
     }
+    return formatScrollText(text);
+}
+
+std::string formatScrollText(const std::string& message) {
+    if (message.size() > ScrollMessageLength) return {};
+    const std::string_view glyphs(GlyphSet, GlyphSetSize);
+    for (char c : message) {
+        if (c == '\0' || glyphs.find(c) == std::string_view::npos) return {};
+    }
+    std::string text = message;
     text.resize(ScrollMessageLength, ' '); // a blank stretch before the text starts over
     text += ScrollMarker;
     text.append(ScrollBlankLength, ' ');
