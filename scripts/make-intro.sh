@@ -54,8 +54,8 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$out" ] || [ -n "$glyph_template" ] || fail_usage "give -o OUT (or --glyph-template FILE.png)"
 [ -z "$out" ] || [ -z "$glyph_template" ] || fail_usage "--glyph-template writes only the template: leave out -o"
-case "$build_dir/" in
-    "$source_dir/build/"*) fail_usage "the kit builds in its own folder, not in build/" ;;
+case "$build_dir" in
+    "$source_dir" | "$source_dir/build") fail_usage "the kit builds in its own folder, not in $build_dir" ;;
 esac
 
 cd "$source_dir"
