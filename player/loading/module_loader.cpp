@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "player/output/output_stream.h"
+#include "player/loading/loader_hooks.h"
 
 Module* loadModule(const char* name, SampleLoadCallback sampleLoader) {
     auto* song = static_cast<Module*>(std::calloc(1, sizeof(Module)));
@@ -22,10 +22,7 @@ Module* loadModule(const char* name, SampleLoadCallback sampleLoader) {
 
 bool freeModule(Module* song) {
     if (!song) return false;
-    // The output thread may be inside a block fill that still reads this song.
-    while (outputStream.fillingBlock.load(std::memory_order_acquire) != 0) {
-    }
-    stopModule(song);
+    runSongReleaseHook(*song);
     if (song->instruments) {
         for (int32_t i = 0; i < song->instrumentCount; ++i) {
             Instrument& instrument = song->instruments[i];

@@ -10,5 +10,6 @@ Module* loadModule(const char* name, SampleLoadCallback sampleLoader);
 // 1 <= channelCount <= 32, 1 <= songLength <= 256, every order names a pattern with >= 1 row and cells,
 // envelope counts <= 12 with in-range sustain/loop points, loops within their samples.
 bool readXmModule(Module& song, ModuleFile* file);
-// Stops the output, then releases a Module from loadModule with everything it owns; false for null.
+// Runs the installed release hook (the stream stops playing it), then releases a Module from loadModule
+// with everything it owns; false for null.
 bool freeModule(Module* song);

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/loading/loader_hooks.h"
 #include "player/loading/module_loader.h"
 #include "player/loading/sample_preparation.h"
-#include "player/replay/sequencer.h"
 
 namespace {
 constexpr char Signature[] = "Extended Module: ";
@@ -259,7 +259,7 @@ bool readInstruments(Module& song, XmInput& in, int32_t fileInstruments) {
 bool readXmModule(Module& song, ModuleFile* file) {
     if (!signatureMatches(file)) return false;
     XmInput in{file, measureSize(file)};
-    song.tickHandler = advanceTick;
+    song.tickHandler = loadedTickHandler();
     song.initialGlobalVolume = InitialGlobalVolume;
 
     seekTo(in, HeaderSizeOffset);

@@ -4,21 +4,7 @@
 #include <cstring>
 
 #include "player/output/mix_voice.h"
-#include "player/output/output_stream.h"
 #include "player/replay/sequencer.h"
-
-namespace {
-constexpr int32_t BlockMs = 20;
-constexpr int32_t FrameAlignment = 4;
-} // namespace
-
-int32_t streamBlockFrames() {
-    return (mixRate * BlockMs / 1000 + FrameAlignment - 1) / FrameAlignment * FrameAlignment;
-}
-
-int32_t streamBufferFrames() {
-    return 2 * (bufferLengthMs / BlockMs) * streamBlockFrames();
-}
 
 bool songCanPlay(const Module& song) {
     return song.tickHandler && song.defaultBpm > 0 && song.channelCount >= 1 &&

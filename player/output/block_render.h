@@ -3,7 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "player/loading/mix_rate.h"
 #include "player/loading/module_records.h"
+
+inline constexpr int32_t BlockMs = 20;            // the ring is refilled in blocks of this length
+inline constexpr int32_t BlockFrameAlignment = 4; // a block's frame count is a multiple of this
+inline constexpr int32_t HalfRingMs = 1000;       // the device ring holds twice this much sound
+inline constexpr int32_t MillisecondsPerSecond = 1000;
 
 // Where the song stands at a block's first frame.
 struct SongPosition {
@@ -14,9 +20,14 @@ struct SongPosition {
 };
 
 // Frames per block: 20 ms rounded up to a multiple of 4 frames (884 at 44 100 Hz).
-int32_t streamBlockFrames();
-// Frames in the device ring: two buffer lengths of blocks (88 400 at 44 100 Hz).
-int32_t streamBufferFrames();
+constexpr int32_t streamBlockFrames() {
+    return (mixRate * BlockMs / MillisecondsPerSecond + BlockFrameAlignment - 1) / BlockFrameAlignment *
+           BlockFrameAlignment;
+}
+// Frames in the device ring: twice HalfRingMs in whole blocks (88 400 at 44 100 Hz).
+constexpr int32_t streamBufferFrames() {
+    return 2 * (HalfRingMs / BlockMs) * streamBlockFrames();
+}
 
 // True when the stream can play song: a tick handler, a tempo above 0 and 1 to 32 channels.
 bool songCanPlay(const Module& song);

@@ -385,14 +385,6 @@ void initRampSettings() {
     inverseRampFrames = 1.0f / static_cast<float>(rampFrames);
 }
 
-void resetVoices() {
-    std::memset(static_cast<void*>(voices), 0, sizeof voices);
-    for (int i = 0; i < VoiceSlotCount; ++i) {
-        voices[i].index = i;
-        voices[i].increment = 1;
-    }
-}
-
 void mixVoices(float* out, int32_t count) {
     if (count <= 0 || !out) return;
     for (int s = 0; s < MixedVoiceSlots; ++s) {

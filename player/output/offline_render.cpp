@@ -9,7 +9,7 @@
 
 bool beginOfflineRender(OfflineRender& render, Module* song) {
     render = {};
-    if (!song || !songCanPlay(*song) || outputStream.outputThread) return false;
+    if (!song || !songCanPlay(*song) || streamPlaying()) return false;
     render.blockFrames = streamBlockFrames();
     render.mixAllocation = std::calloc(static_cast<size_t>(render.blockFrames), 2 * sizeof(float));
     render.block =

@@ -3,23 +3,61 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
+#include "player/loading/loader_hooks.h"
 #include "player/loading/module_file.h"
+#include "player/loading/voice_records.h"
 #include "player/output/block_render.h"
 #include "player/output/wave_device.h"
 
-OutputStream outputStream{nullptr, {0},     {0},     {1}, nullptr, 0, nullptr,
-                          nullptr, nullptr, nullptr, 0,   0,       0, {}};
-
 namespace {
+
+struct OutputStream {
+    Module* song;
+    // Flags between the caller's thread and the output thread, in place of a lock: sequentially consistent,
+    // so each write is seen by the other thread in the order it was made.
+    std::atomic<uint8_t> stopRequested;
+    std::atomic<uint8_t> fillingBlock;
+    std::atomic<uint8_t> threadFinished;
+    std::thread* outputThread;
+    int32_t nextBlock;
+    WaveDevice* device;
+    int16_t* pcmBuffer;
+    float* mixBuffer;
+    void* mixAllocation;  // the unaligned allocation behind mixBuffer
+    bool buffersAttached; // the ring's buffers belong to the caller of attachStreamBuffers
+    int32_t blockFrames;
+    int32_t bufferFrames;
+    int32_t blockCount;
+    StreamStartFailure startFailure;
+    // The song position at each block's first frame, written by the thread that fills the block.
+    std::atomic<uint64_t> blockPositions[MaxStreamBlocks];
+};
+
+OutputStream outputStream{nullptr, {0},     {0},     {1},     nullptr,
+                          0,       nullptr, nullptr, nullptr, nullptr,
+                          false,   0,       0,       0,       StreamStartFailure::None,
+                          {}};
 
 constexpr int32_t BytesPerFrame = 4;
 constexpr size_t MixAlignment = 16;
 constexpr size_t MixSlackBytes = 256;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
 constexpr auto StopPollInterval = std::chrono::milliseconds(10);
+
+// The stream's half of a song's release: a block fill in progress may still read the song, and nothing may
+// play it once its memory is gone. Installed with the stream's code, so every program that can play a song
+// stops it before freeing it.
+void stopBeforeRelease(Module& song) {
+    while (outputStream.fillingBlock.load(std::memory_order_acquire) != 0) {
+    }
+    stopModule(&song);
+}
+[[maybe_unused]] const bool releaseHookInstalled = (setSongReleaseHook(stopBeforeRelease), true);
 
 uint64_t packPosition(const SongPosition& position) {
     return static_cast<uint64_t>(static_cast<uint16_t>(position.order)) |
@@ -56,8 +94,14 @@ void releaseBuffers() {
     outputStream.mixAllocation = nullptr;
     outputStream.mixBuffer = nullptr;
     if (outputStream.device) waveDeviceReset(outputStream.device);
-    std::free(outputStream.pcmBuffer);
+    if (!outputStream.buffersAttached) std::free(outputStream.pcmBuffer);
     outputStream.pcmBuffer = nullptr;
+    outputStream.buffersAttached = false;
+}
+
+bool refuse(StreamStartFailure failure) {
+    outputStream.startFailure = failure;
+    return false;
 }
 
 bool allocateBuffers() {
@@ -73,23 +117,24 @@ bool allocateBuffers() {
 } // namespace
 
 bool playModule(Module* song) {
-    if (!song) return false;
+    if (!song) return refuse(StreamStartFailure::NoSong);
     stopModule(song);
-    if (!moduleFileCallbacksInstalled()) return false;
-    if (!songCanPlay(*song)) return false; // no tick length or no channel table for it: nothing starts
+    if (!moduleFileCallbacksInstalled()) return refuse(StreamStartFailure::NoStreamCallbacks);
+    // No tick length or no channel table for it: nothing starts.
+    if (!songCanPlay(*song)) return refuse(StreamStartFailure::SongCannotPlay);
     outputStream.blockFrames = streamBlockFrames();
     outputStream.bufferFrames = streamBufferFrames();
     outputStream.blockCount = outputStream.bufferFrames / outputStream.blockFrames;
     resetForPlayStart(*song);
     outputStream.song = song;
     outputStream.device = openWaveDevice();
-    if (!outputStream.device) return false; // bound, silent
+    if (!outputStream.device) return refuse(StreamStartFailure::NoDevice); // bound, silent
     if (!allocateBuffers()) {
         // Out of memory: back to bound, silent, as if the device could not be opened.
         releaseBuffers();
         closeWaveDevice(outputStream.device);
         outputStream.device = nullptr;
-        return false;
+        return refuse(StreamStartFailure::OutOfMemory);
     }
     do {
         fillBlock();
@@ -102,9 +147,11 @@ bool playModule(Module* song) {
     if (!outputStream.outputThread) {
         outputStream.threadFinished = 1;
         stopModule(song);
-        return false;
+        return refuse(StreamStartFailure::NoThread);
     }
+    voicesStreaming = true;
     raisePriority(*outputStream.outputThread);
+    outputStream.startFailure = StreamStartFailure::None;
     return true;
 }
 
@@ -118,6 +165,7 @@ bool stopModule(Module* song) {
         outputStream.outputThread->join();
         delete outputStream.outputThread;
         outputStream.outputThread = nullptr;
+        voicesStreaming = false;
     }
     releaseBuffers();
     outputStream.song = nullptr;
@@ -135,19 +183,19 @@ void fillBlock() {
     const SongPosition position =
         renderBlock(*stream.song, stream.mixBuffer + 2 * static_cast<size_t>(start),
                     stream.pcmBuffer + 2 * static_cast<size_t>(start), stream.blockFrames);
-    if (stream.nextBlock < MaxStreamBlocks)
-        stream.blockPositions[stream.nextBlock].store(packPosition(position), std::memory_order_relaxed);
+    stream.blockPositions[stream.nextBlock].store(packPosition(position), std::memory_order_relaxed);
     stream.nextBlock += 1;
     if (stream.nextBlock == stream.blockCount) stream.nextBlock = 0;
 }
 
-int32_t playingBlock(const OutputStream& stream, int64_t bytesPlayed) {
+int32_t playingBlock(int64_t bytesPlayed) {
+    const OutputStream& stream = outputStream;
     return static_cast<int32_t>(bytesPlayed / BytesPerFrame % stream.bufferFrames / stream.blockFrames);
 }
 
 void refillPlayedBlocks(int64_t bytesPlayed) {
     OutputStream& stream = outputStream;
-    const int32_t playing = playingBlock(stream, bytesPlayed);
+    const int32_t playing = playingBlock(bytesPlayed);
     while (stream.nextBlock != playing) {
         stream.fillingBlock = 1;
         fillBlock();
@@ -166,13 +214,65 @@ int outputThreadLoop() {
     return 0;
 }
 
-bool heardPosition(PlaybackPosition& position) {
-    OutputStream& stream = outputStream;
-    if (!stream.device || !stream.outputThread) return false;
-    const int64_t bytesPlayed = waveDeviceBytesPlayed(stream.device);
+PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed) {
     const uint64_t packed =
-        stream.blockPositions[playingBlock(stream, bytesPlayed)].load(std::memory_order_relaxed);
-    position = {bytesPlayed / BytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
-                unpackField(packed, 32), unpackField(packed, 48)};
+        outputStream.blockPositions[playingBlock(bytesPlayed)].load(std::memory_order_relaxed);
+    return {bytesPlayed / BytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
+            unpackField(packed, 32), unpackField(packed, 48)};
+}
+
+bool heardPosition(PlaybackPosition& position) {
+    if (!streamPlaying()) return false;
+    position = positionAtBytesPlayed(waveDeviceBytesPlayed(outputStream.device));
     return true;
+}
+
+bool streamPlaying() {
+    return outputStream.device != nullptr && outputStream.outputThread != nullptr;
+}
+
+const Module* streamSong() {
+    return outputStream.song;
+}
+
+bool streamHoldsResources() {
+    const OutputStream& stream = outputStream;
+    return stream.device || stream.outputThread || stream.threadFinished == 0 || stream.pcmBuffer ||
+           stream.mixBuffer || stream.mixAllocation;
+}
+
+StreamStartFailure streamStartFailure() {
+    return outputStream.startFailure;
+}
+
+StreamLayout streamLayout() {
+    const OutputStream& stream = outputStream;
+    return {stream.blockFrames, stream.bufferFrames, stream.blockCount,
+            stream.nextBlock,   stream.mixBuffer,    stream.pcmBuffer};
+}
+
+bool attachStreamBuffers(Module& song, float* mix, int16_t* pcm, int32_t blockFrames, int32_t blockCount) {
+    OutputStream& stream = outputStream;
+    if (stream.device || stream.outputThread || blockCount < 1 || blockCount > MaxStreamBlocks ||
+        blockFrames < 1 || !mix || !pcm)
+        return false;
+    stream.song = &song;
+    stream.blockFrames = blockFrames;
+    stream.blockCount = blockCount;
+    stream.bufferFrames = blockFrames * blockCount;
+    stream.mixBuffer = mix;
+    stream.pcmBuffer = pcm;
+    stream.buffersAttached = true;
+    stream.nextBlock = 0;
+    return true;
+}
+
+void detachStreamBuffers() {
+    OutputStream& stream = outputStream;
+    if (!stream.buffersAttached) return;
+    stream.song = nullptr;
+    stream.mixBuffer = nullptr;
+    stream.pcmBuffer = nullptr;
+    stream.buffersAttached = false;
+    stream.nextBlock = 0;
 }

@@ -1,15 +1,14 @@
-// The one audio output stream: plays a song on the default device from a time-critical thread.
+// The one audio output stream: plays a song on the default device, refilling its ring from a time-critical
+// thread. Its thread, flags and buffers are its own; callers see them through the queries below.
 #pragma once
-#include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include "player/loading/module_records.h"
+#include "player/output/block_render.h"
 
-struct WaveDevice; // our own layer over the platform's audio output
-
-inline constexpr int32_t bufferLengthMs = 1000;
-inline constexpr int32_t MaxStreamBlocks = 100; // blockCount at mixRate
+// The ring's block count, the size of the table of positions that heardPosition reads.
+inline constexpr int32_t MaxStreamBlocks = streamBufferFrames() / streamBlockFrames();
+static_assert(MaxStreamBlocks * streamBlockFrames() == streamBufferFrames(), "the ring holds whole blocks");
 
 // What the listener hears now: the device's play position and the song position of that block.
 struct PlaybackPosition {
@@ -20,39 +19,58 @@ struct PlaybackPosition {
     int32_t bpm;
 };
 
-struct OutputStream {
-    Module* song;
-    // Flags between the caller's thread and the output thread, in place of a lock: sequentially consistent,
-    // so each write is seen by the other thread in the order it was made.
-    std::atomic<uint8_t> stopRequested;
-    std::atomic<uint8_t> fillingBlock;
-    std::atomic<uint8_t> threadFinished;
-    std::thread* outputThread;
-    int32_t nextBlock;
-    WaveDevice* device;
-    int16_t* pcmBuffer;
-    float* mixBuffer;
-    void* mixAllocation; // the unaligned allocation behind mixBuffer
+// Why the last playModule returned false.
+enum class StreamStartFailure : uint8_t {
+    None,              // it started (or nothing was tried yet)
+    NoSong,            // the song argument was null
+    NoStreamCallbacks, // not all five module stream callbacks are installed
+    SongCannotPlay,    // no tick handler, no tempo, or no channel table for it
+    NoDevice,          // no audio output could be opened: the song stays bound, silent
+    OutOfMemory,       // the ring's buffers could not be allocated
+    NoThread,          // the output thread could not be started
+};
+
+// The ring's shape and state, for tests and tools that look at the stream from outside.
+struct StreamLayout {
     int32_t blockFrames;
     int32_t bufferFrames;
     int32_t blockCount;
-    // The song position at each block's first frame, written by the thread that fills the block.
-    std::atomic<uint64_t> blockPositions[MaxStreamBlocks];
+    int32_t nextBlock;        // the next block to fill; 0 when stopped
+    const float* mixBuffer;   // null when stopped
+    const int16_t* pcmBuffer; // null when stopped
 };
 
-extern OutputStream outputStream;
-
-// Starts the song from order 0, row 0 on the default device; false when it cannot (see the failure table).
+// Starts the song from order 0, row 0 on the default device; false when it cannot (see streamStartFailure).
 bool playModule(Module* song);
 // Stops whatever plays and releases device, thread and buffers; false only for a null song.
 bool stopModule(Module* song);
+
+// True while a device loops the ring and its played blocks are refilled.
+bool streamPlaying();
+// The song the stream is bound to: the one playing, or the one a device-less start left bound; else null.
+const Module* streamSong();
+// True while the stream holds a device, a thread or buffers (false once stopped).
+bool streamHoldsResources();
+// Why the last playModule failed; None after one that succeeded.
+StreamStartFailure streamStartFailure();
+// The position being heard; false when no device plays. For the thread that called playModule.
+bool heardPosition(PlaybackPosition& position);
+// The song position at the start of the block the device plays after bytesPlayed bytes.
+PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed);
+// The ring's shape and state now.
+StreamLayout streamLayout();
+
+// Binds song to caller-owned ring buffers with no device and no thread, so blocks can be filled one by
+// one; false (nothing bound) while a device plays or when blockCount is outside 1..MaxStreamBlocks.
+bool attachStreamBuffers(Module& song, float* mix, int16_t* pcm, int32_t blockFrames, int32_t blockCount);
+// Unbinds what attachStreamBuffers bound; the buffers stay the caller's.
+void detachStreamBuffers();
+
 // Fills block nextBlock of the ring and advances nextBlock.
 void fillBlock();
 // The ring block the device plays after bytesPlayed bytes: whole frames, taken modulo the ring.
-int32_t playingBlock(const OutputStream& stream, int64_t bytesPlayed);
+int32_t playingBlock(int64_t bytesPlayed);
 // One polling pass: fills every block from nextBlock up to, not including, the one the device plays.
 void refillPlayedBlocks(int64_t bytesPlayed);
 // The output thread's procedure: refills finished blocks until asked to stop.
 int outputThreadLoop();
-// The position being heard; false when no device plays. For the thread that called playModule.
-bool heardPosition(PlaybackPosition& position);

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "player/output/mix_voice.h"
+#include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "player/output/mix_voice.h"
+#include "player/loading/loader_hooks.h"
+#include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/music_channel.h"
 #include "player/replay/row_processing.h"
@@ -12,6 +13,9 @@ namespace {
 
 constexpr int64_t TickLengthNumerator = 5 * static_cast<int64_t>(mixRate); // a tick lasts 2.5 / bpm seconds
 constexpr int32_t MinBpm = 1;
+
+// Every song loaded in a program that holds the sequencer ticks with it: the loader stays below the replay.
+[[maybe_unused]] const bool sequencerInstalled = (setLoadedTickHandler(advanceTick), true);
 
 // Orders the song plays: songLength, confined to the order table.
 int32_t playedOrderCount(const Module& song) {

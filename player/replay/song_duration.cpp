@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "player/output/output_stream.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/sequencer.h"
 
@@ -57,7 +56,7 @@ int64_t playOnceThrough(Module& song) {
 } // namespace
 
 int64_t songDurationFrames(Module& song) {
-    if (outputStream.outputThread != nullptr) return -1;
+    if (voicesStreaming) return -1;
     const LastingSongState saved = saveLastingState(song);
     const int64_t frames = playOnceThrough(song);
     restoreLastingState(song, saved);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "player/loading/module_records.h"
-#include "player/output/mix_voice.h"
+#include "player/loading/voice_records.h"
 
 inline constexpr int64_t MaxSongDurationFrames = int64_t{30} * 60 * mixRate; // 30 minutes
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "player/output/mix_voice.h"
+#include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/envelope.h"
 

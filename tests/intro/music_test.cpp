@@ -16,11 +16,12 @@ std::vector<uint8_t> embeddedCopy() {
 TEST(Music, EmbeddedTunePlaysUntilStopped) {
     Module* music = startMusic(embeddedModule());
     ASSERT_NE(music, nullptr);
-    EXPECT_EQ(outputStream.song, music);
-    EXPECT_NE(outputStream.outputThread, nullptr);
+    EXPECT_EQ(streamSong(), music);
+    EXPECT_TRUE(streamPlaying());
     stopMusic(music);
-    EXPECT_EQ(outputStream.outputThread, nullptr);
-    EXPECT_EQ(outputStream.song, nullptr);
+    EXPECT_FALSE(streamPlaying());
+    EXPECT_FALSE(streamHoldsResources());
+    EXPECT_EQ(streamSong(), nullptr);
 }
 
 TEST(Music, DamagedModuleLeavesTheIntroSilent) {
@@ -41,8 +42,7 @@ TEST(Music, DamagedModuleLeavesTheIntroSilent) {
         SCOPED_TRACE(c.name);
         Module* music = startMusic(c.bytes);
         EXPECT_EQ(music, nullptr);
-        EXPECT_EQ(outputStream.outputThread, nullptr);
-        EXPECT_EQ(outputStream.device, nullptr);
+        EXPECT_FALSE(streamHoldsResources()) << "no thread, no device";
         stopMusic(music); // the shutdown's stop finds no song
     }
 }

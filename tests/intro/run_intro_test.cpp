@@ -26,7 +26,7 @@ void pressEscapeOnFirstPresent(const uint16_t* pixels, int32_t width, int32_t he
     if (log->count++ > 0) return;
     log->firstFrame.assign(pixels, pixels + width * height);
     log->titleLoaded = findSprite(3) != nullptr;
-    log->musicPlaying = outputStream.outputThread != nullptr;
+    log->musicPlaying = streamPlaying();
     pushKey(SDL_SCANCODE_ESCAPE, true);
 }
 
@@ -54,7 +54,7 @@ TEST_F(RunIntroTest, EscapeHeldAtStartEndsAfterOnePassWhoseFrameIsNeverShown) {
     EXPECT_TRUE(log.titleLoaded);
     EXPECT_TRUE(log.musicPlaying);
     // Everything was given back.
-    EXPECT_EQ(outputStream.outputThread, nullptr);
+    EXPECT_FALSE(streamHoldsResources()) << "the output thread is gone";
     EXPECT_EQ(backBufferPixels(), nullptr);
     EXPECT_EQ(findSprite(3), nullptr);
     EXPECT_FALSE(isKeyDown(KeyEscape));

@@ -8,6 +8,7 @@
 
 #include "assets/embedded_assets.h"
 #include "player/output/output_stream.h"
+#include "player/replay/sequencer.h"
 #include "tests/support/module_invariants.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
@@ -25,18 +26,34 @@ std::vector<uint8_t> loopingSong() {
     return xmb::build(m);
 }
 
+// A tick handler that, once armed, holds the block fill it runs in until the test lets it go.
+std::atomic<bool> holdArmed{false};
+std::atomic<bool> fillEntered{false};
+std::atomic<bool> fillReleased{false};
+void heldTick(Module& song) {
+    if (holdArmed.load()) {
+        fillEntered.store(true);
+        while (!fillReleased.load()) std::this_thread::yield();
+    }
+    advanceTick(song);
+}
+
 TEST(FreeModule, WaitsWhileABlockIsBeingFilled) {
     const std::vector<uint8_t> bytes = loopingSong();
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);
-    outputStream.fillingBlock.store(1);
+    song->tickHandler = heldTick;
+    ASSERT_TRUE(playModule(song)) << "needs an audio device (SDL_AUDIODRIVER=dummy serves)";
+    holdArmed.store(true); // the next fill is the output thread's, once the device leaves block 0
+    while (!fillEntered.load()) std::this_thread::yield();
     std::atomic<bool> freed{false};
     std::thread releaser([&] { freed.store(freeModule(song)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(freed.load()) << "released while a block fill was in progress";
-    outputStream.fillingBlock.store(0);
+    fillReleased.store(true);
     releaser.join();
     EXPECT_TRUE(freed.load());
+    EXPECT_EQ(streamSong(), nullptr);
 }
 
 TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
@@ -46,7 +63,7 @@ TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
     const bool playing = playModule(song); // false without an audio device; the release must hold either way
     if (playing) std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_TRUE(freeModule(song));
-    EXPECT_EQ(outputStream.fillingBlock.load(), 0);
+    EXPECT_FALSE(streamHoldsResources()) << "nothing of the stream outlives the song";
 }
 
 TEST(EmbeddedSong, LoadsAndKeepsThePlayerPromises) {

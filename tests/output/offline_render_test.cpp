@@ -23,17 +23,9 @@ std::vector<int16_t> streamFrames(Module& song, int blocks) {
     std::vector<int16_t> pcm(2 * static_cast<size_t>(blockFrames) * blocks);
     std::vector<float> mix(pcm.size());
     resetForPlayStart(song);
-    outputStream.song = &song;
-    outputStream.blockFrames = blockFrames;
-    outputStream.bufferFrames = blockFrames * blocks;
-    outputStream.blockCount = blocks;
-    outputStream.pcmBuffer = pcm.data();
-    outputStream.mixBuffer = mix.data();
+    EXPECT_TRUE(attachStreamBuffers(song, mix.data(), pcm.data(), blockFrames, blocks));
     for (int b = 0; b < blocks; ++b) fillBlock();
-    outputStream.song = nullptr;
-    outputStream.pcmBuffer = nullptr;
-    outputStream.mixBuffer = nullptr;
-    outputStream.nextBlock = 0;
+    detachStreamBuffers();
     return pcm;
 }
 

@@ -92,20 +92,10 @@ struct FillBlockTest : StreamTest {
     void SetUp() override {
         StreamTest::SetUp();
         resetForPlayStart(song);
-        outputStream.song = &song;
-        outputStream.blockFrames = BlockFrames;
-        outputStream.bufferFrames = BufferFrames;
-        outputStream.blockCount = BufferFrames / BlockFrames;
-        outputStream.pcmBuffer = pcm.data();
-        outputStream.mixBuffer = mix.data();
-        outputStream.nextBlock = 0;
+        ASSERT_TRUE(
+            attachStreamBuffers(song, mix.data(), pcm.data(), BlockFrames, BufferFrames / BlockFrames));
     }
-    void TearDown() override {
-        outputStream.song = nullptr;
-        outputStream.pcmBuffer = nullptr;
-        outputStream.mixBuffer = nullptr;
-        outputStream.nextBlock = 0;
-    }
+    void TearDown() override { detachStreamBuffers(); }
     int16_t left(int32_t frame) const { return pcm[2 * static_cast<size_t>(frame)]; }
 };
 
@@ -118,7 +108,7 @@ TEST(StreamSettings, DerivedValuesAt44100) {
 TEST_F(FillBlockTest, TheFirstFrameComesAfterOneTick) {
     fillBlock();
     EXPECT_EQ(left(0), TickStartValue);
-    EXPECT_EQ(outputStream.nextBlock, 1);
+    EXPECT_EQ(streamLayout().nextBlock, 1);
     EXPECT_EQ(song.currentRow, 0);
     EXPECT_EQ(song.currentOrder, 0);
 }
@@ -163,9 +153,9 @@ TEST_F(FillBlockTest, TicksStartWhereTheirLengthsSay) {
 
 TEST_F(FillBlockTest, NextBlockWrapsAtTheEndOfTheRing) {
     for (int b = 0; b < 99; ++b) fillBlock();
-    EXPECT_EQ(outputStream.nextBlock, 99);
+    EXPECT_EQ(streamLayout().nextBlock, 99);
     fillBlock();
-    EXPECT_EQ(outputStream.nextBlock, 0);
+    EXPECT_EQ(streamLayout().nextBlock, 0);
 }
 
 TEST_F(FillBlockTest, TheDevicePositionNamesTheBlockBeingPlayed) {
@@ -184,7 +174,7 @@ TEST_F(FillBlockTest, TheDevicePositionNamesTheBlockBeingPlayed) {
         {"the first loop pass done", RingBytes, 0},
         {"far into a later pass", 7 * RingBytes + 5 * BlockBytes + 2, 5},
     };
-    for (const Case& c : cases) EXPECT_EQ(playingBlock(outputStream, c.bytesPlayed), c.block) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(playingBlock(c.bytesPlayed), c.block) << c.name;
 }
 
 // A full ring, one tick per block: each polling pass refills exactly the blocks the device has left.
@@ -195,7 +185,7 @@ TEST_F(FillBlockTest, APollingPassRefillsOnlyTheBlocksBehindThePlayPosition) {
     tickLengths = {BlockFrames};
     do {
         fillBlock();
-    } while (outputStream.nextBlock != 0);
+    } while (streamLayout().nextBlock != 0);
     ASSERT_EQ(ticksTotal, 100);
     const struct Case {
         const char* name;
@@ -214,7 +204,7 @@ TEST_F(FillBlockTest, APollingPassRefillsOnlyTheBlocksBehindThePlayPosition) {
         const int before = ticksTotal;
         refillPlayedBlocks(c.bytesPlayed);
         EXPECT_EQ(ticksTotal - before, c.filled);
-        EXPECT_EQ(outputStream.nextBlock, c.nextBlock);
+        EXPECT_EQ(streamLayout().nextBlock, c.nextBlock);
         EXPECT_EQ(left(c.nextBlock * BlockFrames), Unwritten) << "the block being played is never written";
         if (c.filled > 0) {
             EXPECT_EQ(left((c.nextBlock - 1) * BlockFrames), TickStartValue) << "the block behind it is";
@@ -222,15 +212,73 @@ TEST_F(FillBlockTest, APollingPassRefillsOnlyTheBlocksBehindThePlayPosition) {
     }
 }
 
+// Two ticks per block, each tick on a row of its own: tick t is order t / 10, row t % 10.
+void countingTick(Module& song) {
+    const int call = ticksTotal.fetch_add(1);
+    song.currentOrder = call / 10;
+    song.currentRow = call % 10;
+    song.speed = 1 + call % 3;
+    song.samplesPerTick = BlockFrames / 2;
+}
+
+TEST_F(FillBlockTest, TheHeardPositionIsTheSongPositionAtTheStartOfThePlayedBlock) {
+    constexpr int64_t BlockBytes = BlockFrames * 4;
+    constexpr int64_t RingBytes = BufferFrames * 4;
+    song.tickHandler = countingTick;
+    do {
+        fillBlock();
+    } while (streamLayout().nextBlock != 0);
+    const struct Case {
+        const char* name;
+        int64_t bytesPlayed;
+        int tick; // the tick whose row block's first frame belongs to
+    } cases[] = {
+        {"just queued", 0, 0},
+        {"the last frame of block 0", BlockBytes - 4, 0},
+        {"block 1", BlockBytes, 2},
+        {"block 37, mid-way", 37 * BlockBytes + 1000, 74},
+        {"the last block", RingBytes - 4, 198},
+        {"block 3 of the second pass, not yet refilled", RingBytes + 3 * BlockBytes, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlaybackPosition heard = positionAtBytesPlayed(c.bytesPlayed);
+        EXPECT_EQ(heard.framesPlayed, c.bytesPlayed / 4);
+        EXPECT_EQ(heard.order, c.tick / 10);
+        EXPECT_EQ(heard.row, c.tick % 10);
+        EXPECT_EQ(heard.speed, 1 + c.tick % 3);
+    }
+    // The device in block 5 of the second pass: blocks 0 to 4 now hold ticks 200 to 209.
+    refillPlayedBlocks(RingBytes + 5 * BlockBytes);
+    const PlaybackPosition refilled = positionAtBytesPlayed(2 * RingBytes + 4 * BlockBytes);
+    EXPECT_EQ(refilled.order, 20);
+    EXPECT_EQ(refilled.row, 8);
+    EXPECT_EQ(positionAtBytesPlayed(RingBytes + 5 * BlockBytes).row, 0) << "block 5 still holds tick 10";
+}
+
+TEST(StreamBuffers, ARingLargerThanThePositionTableCannotBeAttached) {
+    Module song = handMadeSong();
+    std::vector<float> mix(2 * 16 * (MaxStreamBlocks + 1));
+    std::vector<int16_t> pcm(mix.size());
+    EXPECT_FALSE(attachStreamBuffers(song, mix.data(), pcm.data(), 16, MaxStreamBlocks + 1));
+    EXPECT_FALSE(attachStreamBuffers(song, mix.data(), pcm.data(), 16, 0));
+    EXPECT_EQ(streamSong(), nullptr);
+    ASSERT_TRUE(attachStreamBuffers(song, mix.data(), pcm.data(), 16, MaxStreamBlocks));
+    EXPECT_EQ(streamLayout().blockCount, MaxStreamBlocks);
+    detachStreamBuffers();
+    EXPECT_EQ(streamSong(), nullptr);
+}
+
 TEST_F(StreamTest, PlayFillsTheWholeRingBeforeReturning) {
     tickLengths = {BlockFrames};
     ASSERT_TRUE(playModule(&song));
     EXPECT_EQ(ticksOnCaller, 100) << "one tick per block, all 100 blocks on the caller's thread";
-    EXPECT_NE(outputStream.outputThread, nullptr);
-    EXPECT_EQ(outputStream.blockFrames, BlockFrames);
-    EXPECT_EQ(outputStream.bufferFrames, BufferFrames);
-    EXPECT_EQ(outputStream.blockCount, 100);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(outputStream.mixBuffer) % 16, 0u);
+    EXPECT_TRUE(streamPlaying());
+    const StreamLayout layout = streamLayout();
+    EXPECT_EQ(layout.blockFrames, BlockFrames);
+    EXPECT_EQ(layout.bufferFrames, BufferFrames);
+    EXPECT_EQ(layout.blockCount, 100);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(layout.mixBuffer) % 16, 0u);
     EXPECT_TRUE(waitFor([] { return ticksTotal > 100; })) << "the output thread refills played blocks";
     PlaybackPosition heard{};
     EXPECT_TRUE(heardPosition(heard));
@@ -242,13 +290,12 @@ TEST_F(StreamTest, StopTwiceFindsNothingTheSecondTime) {
     ASSERT_TRUE(playModule(&song));
     EXPECT_TRUE(stopModule(&song));
     EXPECT_TRUE(stopModule(&song));
-    EXPECT_EQ(outputStream.song, nullptr);
-    EXPECT_EQ(outputStream.outputThread, nullptr);
-    EXPECT_EQ(outputStream.device, nullptr);
-    EXPECT_EQ(outputStream.pcmBuffer, nullptr);
-    EXPECT_EQ(outputStream.mixBuffer, nullptr);
-    EXPECT_EQ(outputStream.threadFinished, 1);
-    EXPECT_EQ(outputStream.nextBlock, 0);
+    EXPECT_EQ(streamSong(), nullptr);
+    EXPECT_FALSE(streamPlaying());
+    EXPECT_FALSE(streamHoldsResources()) << "device, thread and buffers are all released";
+    EXPECT_EQ(streamLayout().mixBuffer, nullptr);
+    EXPECT_EQ(streamLayout().pcmBuffer, nullptr);
+    EXPECT_EQ(streamLayout().nextBlock, 0);
     PlaybackPosition heard{};
     EXPECT_FALSE(heardPosition(heard));
 }
@@ -257,7 +304,8 @@ TEST_F(StreamTest, NoSongLeavesAPlayingStreamPlaying) {
     ASSERT_TRUE(playModule(&song));
     EXPECT_FALSE(playModule(nullptr));
     EXPECT_FALSE(stopModule(nullptr));
-    EXPECT_EQ(outputStream.song, &song);
+    EXPECT_EQ(streamSong(), &song);
+    EXPECT_EQ(streamStartFailure(), StreamStartFailure::NoSong);
     const int before = ticksTotal;
     EXPECT_TRUE(waitFor([before] { return ticksTotal > before; }));
 }
@@ -268,8 +316,8 @@ TEST_F(StreamTest, PlayAgainStartsAFreshRing) {
     ticksOnCaller = 0;
     ASSERT_TRUE(playModule(&song));
     EXPECT_EQ(ticksOnCaller, 100) << "the whole ring filled again from the start";
-    EXPECT_EQ(outputStream.song, &song);
-    EXPECT_NE(outputStream.outputThread, nullptr);
+    EXPECT_EQ(streamSong(), &song);
+    EXPECT_TRUE(streamPlaying());
 }
 
 TEST_F(StreamTest, SongsThatCannotPlayAreRefused) {
@@ -291,9 +339,9 @@ TEST_F(StreamTest, SongsThatCannotPlayAreRefused) {
         odd.channelCount = c.channels;
         odd.tickHandler = c.handler;
         EXPECT_FALSE(playModule(&odd));
-        EXPECT_EQ(outputStream.song, nullptr);
-        EXPECT_EQ(outputStream.outputThread, nullptr);
-        EXPECT_EQ(outputStream.device, nullptr);
+        EXPECT_EQ(streamSong(), nullptr);
+        EXPECT_FALSE(streamHoldsResources());
+        EXPECT_EQ(streamStartFailure(), StreamStartFailure::SongCannotPlay);
     }
     EXPECT_TRUE(playModule(&song)) << "32 channels is fine";
 }
@@ -302,8 +350,9 @@ TEST_F(StreamTest, MissingStreamCallbacksStopAndRefuse) {
     ASSERT_TRUE(playModule(&song));
     setModuleFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_FALSE(playModule(&song));
-    EXPECT_EQ(outputStream.song, nullptr);
-    EXPECT_EQ(outputStream.outputThread, nullptr);
+    EXPECT_EQ(streamSong(), nullptr);
+    EXPECT_FALSE(streamHoldsResources());
+    EXPECT_EQ(streamStartFailure(), StreamStartFailure::NoStreamCallbacks);
 }
 
 TEST_F(StreamTest, NoDeviceLeavesTheSongBoundAndSilent) {
@@ -317,14 +366,13 @@ TEST_F(StreamTest, NoDeviceLeavesTheSongBoundAndSilent) {
     } else {
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     }
-    EXPECT_EQ(outputStream.song, &song);
-    EXPECT_EQ(outputStream.device, nullptr);
-    EXPECT_EQ(outputStream.outputThread, nullptr);
-    EXPECT_EQ(outputStream.pcmBuffer, nullptr);
+    EXPECT_EQ(streamSong(), &song);
+    EXPECT_FALSE(streamHoldsResources()) << "no device, thread or buffer";
+    EXPECT_EQ(streamStartFailure(), StreamStartFailure::NoDevice);
     EXPECT_EQ(voices[9].volume, 0) << "voices were reset";
     EXPECT_EQ(ticksTotal, 0);
     EXPECT_TRUE(stopModule(&song));
-    EXPECT_EQ(outputStream.song, nullptr);
+    EXPECT_EQ(streamSong(), nullptr);
 }
 
 TEST(StreamCycle, PlayStopFreeManyTimes) {
@@ -335,8 +383,8 @@ TEST(StreamCycle, PlayStopFreeManyTimes) {
         ASSERT_TRUE(playModule(song));
         std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 3 * 15));
         ASSERT_TRUE(freeModule(song));
-        ASSERT_EQ(outputStream.song, nullptr);
-        ASSERT_EQ(outputStream.outputThread, nullptr);
+        ASSERT_EQ(streamSong(), nullptr);
+        ASSERT_FALSE(streamHoldsResources());
     }
 }
 

@@ -96,7 +96,7 @@ void play(const PlayOptions& options) {
     LoadedModule song = openModuleFile(options.input);
     const int64_t songFrames = songDurationFrames(*song); // before play start, which resets what it leaves
     if (!playModule(song.get())) {
-        if (outputStream.song == song.get()) throw CommandFailure("no audio output device could be opened");
+        if (streamStartFailure() == StreamStartFailure::NoDevice) throw CommandFailure("no audio output device could be opened");
         throw CommandFailure("'" + options.input + "' cannot be played (no tempo, or no channels up to 32)");
     }
     const bool limited = options.secondsOption->count() > 0;

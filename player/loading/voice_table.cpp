@@ -1,0 +1,14 @@
+#include <cstring>
+
+#include "player/loading/voice_records.h"
+
+MixVoice voices[VoiceSlotCount];
+std::atomic<bool> voicesStreaming{false};
+
+void resetVoices() {
+    std::memset(static_cast<void*>(voices), 0, sizeof voices);
+    for (int i = 0; i < VoiceSlotCount; ++i) {
+        voices[i].index = i;
+        voices[i].increment = 1;
+    }
+}

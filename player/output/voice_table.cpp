@@ -1,3 +1,0 @@
-#include "player/output/mix_voice.h"
-
-MixVoice voices[VoiceSlotCount];
