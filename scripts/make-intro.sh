@@ -54,6 +54,7 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$out" ] || [ -n "$glyph_template" ] || fail_usage "give -o OUT (or --glyph-template FILE.png)"
 [ -z "$out" ] || [ -z "$glyph_template" ] || fail_usage "--glyph-template writes only the template: leave out -o"
+[ -z "$out" ] || [ ! -d "$out" ] || fail_usage "-o names the intro's file, and $out is a folder"
 case "$build_dir" in
     "$source_dir" | "$source_dir/build") fail_usage "the kit builds in its own folder, not in $build_dir" ;;
 esac
@@ -75,6 +76,7 @@ build() {
     fi
     rm -f "$log"
 }
+echo "Building the checker in $build_dir"
 build quarn-kit
 kit=$build_dir/tools/quarn-kit/quarn-kit
 base=(--base "$source_dir/assets/data" --base-module "$source_dir/assets/music/quarn.xm")

@@ -26,9 +26,11 @@ bool allowedInMessage(char c) {
 std::string buildScrollText() {
     std::string text;
     for (const char* part : Message) text += part;
+    if (text.size() > ScrollMessageLength) return {};
     for (char c : text) {
         if (!allowedInMessage(c)) return {};
     }
+    text.resize(ScrollMessageLength, ' '); // a blank stretch before the text starts over
     return formatScrollText(text);
 }
 
@@ -39,9 +41,8 @@ std::string formatScrollText(const std::string& message) {
         if (c == '\0' || glyphs.find(c) == std::string_view::npos) return {};
     }
     std::string text = message;
-    text.resize(ScrollMessageLength, ' '); // a blank stretch before the text starts over
     text += ScrollMarker;
-    text.append(ScrollBlankLength, ' ');
+    text.resize(ScrollMessageLength + 1 + ScrollBlankLength, ' ');
     text += ScrollMarker;
     text += '\0';
     return text;

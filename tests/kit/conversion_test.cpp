@@ -110,12 +110,13 @@ TEST(ScrollText, AnyGlyphMessageTakesTheFormAndALongerOneIsRefused) {
     const std::string text = formatScrollText("kit (2)!");
     ASSERT_EQ(text.size(), size_t{ScrollMessageLength + 1 + ScrollBlankLength + 1 + 1});
     EXPECT_EQ(text.substr(0, 8), "kit (2)!");
-    EXPECT_EQ(text.find_first_not_of(' ', 8), size_t{ScrollMessageLength});
-    EXPECT_EQ(text[ScrollMessageLength], ScrollMarker);
-    EXPECT_EQ(text.find_first_not_of(' ', ScrollMessageLength + 1), text.size() - 2);
+    EXPECT_EQ(text[8], ScrollMarker) << "the scroller starts over right after the message";
+    EXPECT_EQ(text.find_first_not_of(' ', 9), text.size() - 2);
     EXPECT_EQ(text[text.size() - 2], ScrollMarker);
     EXPECT_EQ(text.back(), '\0');
-    EXPECT_EQ(formatScrollText(std::string(ScrollMessageLength, 'a')).size(), text.size());
+    const std::string longest = formatScrollText(std::string(ScrollMessageLength, 'a'));
+    EXPECT_EQ(longest.size(), text.size());
+    EXPECT_EQ(longest[ScrollMessageLength], ScrollMarker);
     EXPECT_EQ(formatScrollText(std::string(ScrollMessageLength + 1, 'a')), "");
     EXPECT_EQ(formatScrollText("caps A"), "");
     EXPECT_EQ(formatScrollText("at @"), "");

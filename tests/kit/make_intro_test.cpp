@@ -259,10 +259,13 @@ TEST_F(MakeIntro, TheIntroShowsTheFixtureTitleAndLogoScrollsItsTextAndPlaysItsTu
     const std::vector<std::pair<int, char>> shown = scrolledGlyphs(later);
     std::string text;
     for (const auto& glyph : shown) text += glyph.second;
-    EXPECT_EQ(text, FixtureGlyphs);
+    // The text in order, and after its end the text again: the scroller starts over at the marker.
+    EXPECT_GT(text.size(), FixtureGlyphs.size() + 2) << text;
+    EXPECT_EQ((FixtureGlyphs + FixtureGlyphs + FixtureGlyphs + FixtureGlyphs).rfind(text, 0), 0u) << text;
     const std::vector<std::pair<int, char>> before = scrolledGlyphs(readPng(frames / "frame-000250.png"));
-    ASSERT_EQ(before.size(), shown.size());
-    for (size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_GE(before.size(), FixtureGlyphs.size());
+    ASSERT_LE(before.size(), shown.size());
+    for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(before[i].second, shown[i].second);
         EXPECT_EQ(before[i].first - shown[i].first, 2 * (LaterFrame - EarlierFrame)) << "glyph " << i;
     }
