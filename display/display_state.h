@@ -1,7 +1,5 @@
 // The display layer's one state record, shared by its own files only.
 #pragma once
-#include <SDL.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -16,12 +14,6 @@ struct DisplayState {
     bool fullScreenOpen;
     bool quadRendererUp;
     bool keyboardOpen;
-    SDL_Window* window;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
-    bool textureLost;            // the renderer's device was reset
-    uint64_t refreshPeriodTicks; // in SDL performance-counter units
-    uint64_t lastPresentEnd;     // when the last present counts as shown; 0 before the first
     PresentHook presentHook;
     void* presentHookUser;
 };
@@ -33,7 +25,9 @@ inline bool drawingEnabled() {
     return applicationActive && !displayState.backBuffer.empty();
 }
 
-// Handles every pending SDL event: focus, keys; the close request is dropped.
+// Handles every pending platform event: focus, keys and the system's quit request.
 void handlePendingEvents();
-// Gives keyboard events to the key state.
-void recordKeyEvent(const SDL_KeyboardEvent& event);
+// Gives a key event (a scan code going down or up) to the key state.
+void recordKeyEvent(int32_t scanCode, bool down);
+// Notes the system's request to end the run (see terminationRequested).
+void recordTerminationRequest();

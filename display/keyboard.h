@@ -13,5 +13,3 @@ void pollKeyboard();
 bool isKeyDown(int32_t k);
 // Stops keeping the key state; nothing if the keyboard was never opened.
 void closeKeyboard();
-// The scan code of an SDL scancode, 0 for keys without one.
-int32_t scanCodeOfSdlScancode(int32_t sdlScancode);

@@ -1,6 +1,8 @@
 #include "display/random.h"
 
-#include <SDL.h>
+#include <random>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -24,6 +26,17 @@ uint32_t nextRandom(Pcg32& g) {
 
 } // namespace
 
+uint64_t freshSeed() {
+    // The system's entropy where it has some; the monotonic clock keeps seeds apart where it has none.
+    uint64_t seed = platformTicksMs();
+    try {
+        std::random_device entropy;
+        seed ^= static_cast<uint64_t>(entropy()) << 32 | entropy();
+    } catch (...) {
+    }
+    return seed;
+}
+
 void seedRandom(uint64_t seed) {
     generator.state = 0;
     nextRandom(generator);
@@ -33,7 +46,7 @@ void seedRandom(uint64_t seed) {
 }
 
 int32_t randomUpTo(int32_t n) {
-    if (!generator.seeded) seedRandom(SDL_GetTicks64());
+    if (!generator.seeded) seedRandom(freshSeed());
     if (n <= 0) return 0;
     // Values below the threshold would make the low results more likely; they are drawn again.
     const uint32_t bound = static_cast<uint32_t>(n) + 1;

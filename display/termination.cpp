@@ -1,37 +1,15 @@
 #include "display/termination.h"
 
-#include <csignal>
+#include "display/display_state.h"
 
 namespace {
-
-volatile std::sig_atomic_t requested = 0;
-struct sigaction previousInt;
-struct sigaction previousTerm;
-bool installed = false;
-
-void onTerminationSignal(int) {
-    requested = 1;
+bool requested = false;
 }
 
-} // namespace
-
-void installTerminationHandlers() {
-    if (installed) return;
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
-    installed = true;
-}
-
-void removeTerminationHandlers() {
-    if (!installed) return;
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
-    installed = false;
+void recordTerminationRequest() {
+    requested = true;
 }
 
 bool terminationRequested() {
-    return requested != 0;
+    return requested;
 }

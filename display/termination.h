@@ -1,9 +1,5 @@
-// SIGINT and SIGTERM end the run through the normal shutdown instead of killing it.
+// The system's request to end the run (SIGINT, SIGTERM): it ends through the normal shutdown.
 #pragma once
 
-// Routes SIGINT and SIGTERM to the termination request.
-void installTerminationHandlers();
-// Puts back the handlers that were there before.
-void removeTerminationHandlers();
-// True once SIGINT or SIGTERM has arrived.
+// True once the system has asked the program to end (seen by a present or a keyboard poll).
 bool terminationRequested();

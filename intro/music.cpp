@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/wave_output.h"
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_file.h"
 #include "player/loading/module_loader.h"
@@ -22,6 +23,7 @@ Module* loadEmbeddedMusic() {
 
 Module* startMusic(EmbeddedBytes module) {
     Module* music = loadMusic(module);
+    installPlatformWaveOutput();
     playModule(music);
     return music;
 }

@@ -5,6 +5,7 @@
 #include "intro/frame_dump.h"
 #include "intro/music.h"
 #include "intro/scene.h"
+#include "player/output/output_stream.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void closeDisplayLayer() {
 void runFrameLoop(Scene& scene) {
     for (;;) {
         presentFrame();
+        pollOutputStream(); // the output's polling pass, where the platform has no thread for it
         drawSceneFrame(scene);
         pollKeyboard();
         if (isKeyDown(KeyEscape) || terminationRequested()) return;

@@ -8,7 +8,7 @@ case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;
     kit) packages+=(libimagequant-dev) ;;
-    test) packages+=(libimagequant-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool ffmpeg) ;;
+    test) packages+=(libimagequant-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps ffmpeg) ;;
     *) echo "usage: scripts/install-deps.sh [run|capture|kit|test]" >&2; exit 2 ;;
 esac
 missing=()

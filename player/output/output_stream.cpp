@@ -1,8 +1,5 @@
 #include "player/output/output_stream.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -22,7 +19,7 @@ struct OutputStream {
     // so each write is seen by the other thread in the order it was made.
     std::atomic<uint8_t> stopRequested;
     std::atomic<uint8_t> fillingBlock;
-    std::atomic<uint8_t> threadFinished;
+    std::atomic<uint8_t> threadFinished{1}; // 1 while no output thread runs
     std::thread* outputThread;
     int32_t nextBlock;
     WaveDevice* device;
@@ -30,6 +27,7 @@ struct OutputStream {
     float* mixBuffer;
     void* mixAllocation;  // the unaligned allocation behind mixBuffer
     bool buffersAttached; // the ring's buffers belong to the caller of attachStreamBuffers
+    bool polledByCaller;  // no output thread: the caller runs the polling passes (pollOutputStream)
     int32_t blockFrames;
     int32_t bufferFrames;
     int32_t blockCount;
@@ -38,10 +36,7 @@ struct OutputStream {
     std::atomic<uint64_t> blockPositions[MaxStreamBlocks];
 };
 
-OutputStream outputStream{nullptr, {0},     {0},     {1},     nullptr,
-                          0,       nullptr, nullptr, nullptr, nullptr,
-                          false,   0,       0,       0,       StreamStartFailure::None,
-                          {}};
+OutputStream outputStream{};
 
 constexpr int32_t BytesPerFrame = 4;
 constexpr size_t MixAlignment = 16;
@@ -68,16 +63,6 @@ uint64_t packPosition(const SongPosition& position) {
 
 int32_t unpackField(uint64_t packed, int shift) {
     return static_cast<int16_t>(static_cast<uint16_t>(packed >> shift));
-}
-
-// Asks for real-time scheduling, half way up the range: above every normal thread, below the system's own
-// real-time work. Where the system refuses, the thread carries on at normal priority.
-void raisePriority(std::thread& thread) {
-    for (int policy : {SCHED_FIFO, SCHED_RR}) {
-        sched_param parameters{};
-        parameters.sched_priority = (sched_get_priority_min(policy) + sched_get_priority_max(policy)) / 2;
-        if (pthread_setschedparam(thread.native_handle(), policy, &parameters) == 0) return;
-    }
 }
 
 // The output thread, or null when the system cannot start one (no exception leaves the player).
@@ -142,15 +127,20 @@ bool playModule(Module* song) {
     waveDevicePublish(outputStream.device);
     waveDevicePlayLoop(outputStream.device, outputStream.pcmBuffer, outputStream.bufferFrames);
     outputStream.stopRequested = 0;
+    if (!waveOutputHasThreads()) {
+        outputStream.polledByCaller = true;
+        voicesStreaming = true;
+        outputStream.startFailure = StreamStartFailure::None;
+        return true;
+    }
     outputStream.threadFinished = 0;
+    voicesStreaming = true;
     outputStream.outputThread = startOutputThread();
     if (!outputStream.outputThread) {
         outputStream.threadFinished = 1;
         stopModule(song);
         return refuse(StreamStartFailure::NoThread);
     }
-    voicesStreaming = true;
-    raisePriority(*outputStream.outputThread);
     outputStream.startFailure = StreamStartFailure::None;
     return true;
 }
@@ -165,8 +155,9 @@ bool stopModule(Module* song) {
         outputStream.outputThread->join();
         delete outputStream.outputThread;
         outputStream.outputThread = nullptr;
-        voicesStreaming = false;
     }
+    outputStream.polledByCaller = false;
+    voicesStreaming = false;
     releaseBuffers();
     outputStream.song = nullptr;
     if (outputStream.device) {
@@ -206,6 +197,7 @@ void refillPlayedBlocks(int64_t bytesPlayed) {
 
 int outputThreadLoop() {
     OutputStream& stream = outputStream;
+    raiseOutputThreadPriority();
     while (stream.stopRequested == 0) {
         refillPlayedBlocks(waveDeviceBytesPlayed(stream.device));
         std::this_thread::sleep_for(PollInterval);
@@ -227,8 +219,14 @@ bool heardPosition(PlaybackPosition& position) {
     return true;
 }
 
+void pollOutputStream() {
+    OutputStream& stream = outputStream;
+    if (stream.polledByCaller && stream.device) refillPlayedBlocks(waveDeviceBytesPlayed(stream.device));
+}
+
 bool streamPlaying() {
-    return outputStream.device != nullptr && outputStream.outputThread != nullptr;
+    return outputStream.device != nullptr &&
+           (outputStream.outputThread != nullptr || outputStream.polledByCaller);
 }
 
 const Module* streamSong() {

@@ -40,7 +40,8 @@ struct StreamLayout {
     const int16_t* pcmBuffer; // null when stopped
 };
 
-// Starts the song from order 0, row 0 on the default device; false when it cannot (see streamStartFailure).
+// Starts the song from order 0, row 0 on the installed wave output (wave_device.h); false when it cannot
+// (see streamStartFailure).
 bool playModule(Module* song);
 // Stops whatever plays and releases device, thread and buffers; false only for a null song.
 bool stopModule(Module* song);
@@ -74,3 +75,6 @@ int32_t playingBlock(int64_t bytesPlayed);
 void refillPlayedBlocks(int64_t bytesPlayed);
 // The output thread's procedure: refills finished blocks until asked to stop.
 int outputThreadLoop();
+// Where the installed wave output has no threads: one polling pass, for the frame loop to run once per
+// frame. Does nothing while an output thread does the polling, or when nothing plays.
+void pollOutputStream();

@@ -1,19 +1,39 @@
-// Our wave-output device: the default audio output playing one buffer of 16-bit stereo frames in an endless
-// loop, while the program rewrites the parts of it that have been played.
+// The wave-output device the stream plays through: the default audio output playing one buffer of 16-bit
+// stereo frames in an endless loop while the program rewrites the parts of it that have been played. The
+// player knows no system: the program installs the operations before it plays anything.
 #pragma once
 #include <cstdint>
 
 struct WaveDevice;
 
-// Opens the default output at mixRate, 16-bit stereo, silent until a buffer is queued; null when it cannot.
+struct WaveOutput {
+    // Opens the default output at mixRate, 16-bit stereo, silent until a loop is given; null when it cannot.
+    WaveDevice* (*open)();
+    // Starts playing frameCount stereo frames from frame 0, over and over; the buffer must outlive the reset.
+    void (*playLoop)(WaveDevice* device, const int16_t* frames, int32_t frameCount);
+    // Bytes played since the loop was given, counting on across loop passes.
+    int64_t (*bytesPlayed)(WaveDevice* device);
+    // Hands every frame written so far to the device's reader (after rewriting a part of the loop).
+    void (*publish)(WaveDevice* device);
+    // Stops playback at once; afterwards the device no longer reads the buffer.
+    void (*reset)(WaveDevice* device);
+    // Closes and releases the device.
+    void (*close)(WaveDevice* device);
+    // Raises the calling thread (the output thread) to time-critical priority.
+    void (*raiseThreadPriority)();
+    // False: no output thread is started; the program calls pollOutputStream once per frame instead.
+    bool threads;
+};
+
+// Installs the device operations; until then (and with any operation null) no device can be opened.
+void setWaveOutput(const WaveOutput& output);
+
+// The installed operations, each safe to call with a null device (it then does nothing, or returns 0).
 WaveDevice* openWaveDevice();
-// Starts playing frameCount stereo frames from frame 0, over and over; the buffer must outlive the reset.
 void waveDevicePlayLoop(WaveDevice* device, const int16_t* frames, int32_t frameCount);
-// Bytes played since the buffer was queued, counting on across loop passes; 0 when nothing is queued.
 int64_t waveDeviceBytesPlayed(WaveDevice* device);
-// Hands every frame written so far to the device's reader (call after rewriting a part of the buffer).
 void waveDevicePublish(WaveDevice* device);
-// Stops playback at once; afterwards the device no longer reads the buffer.
 void waveDeviceReset(WaveDevice* device);
-// Closes and releases the device; does nothing for null.
 void closeWaveDevice(WaveDevice* device);
+void raiseOutputThreadPriority();
+bool waveOutputHasThreads();

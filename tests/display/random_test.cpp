@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "display/random.h"
@@ -46,6 +47,16 @@ TEST(Random, DegenerateAndHugeRanges) {
         sawHighHalf = sawHighHalf || v > INT32_MAX / 2;
     }
     EXPECT_TRUE(sawHighHalf);
+}
+
+// Unseeded runs draw their seed once each: seeds taken one after another, as separate runs would take them,
+// must differ (the milliseconds since start-up were nearly the same on every run).
+TEST(Random, FreshSeedsDifferFromRunToRun) {
+    std::vector<uint64_t> seeds;
+    for (int i = 0; i < 16; ++i) seeds.push_back(freshSeed());
+    std::sort(seeds.begin(), seeds.end());
+    EXPECT_EQ(std::adjacent_find(seeds.begin(), seeds.end()), seeds.end()) << "two seeds were equal";
+    EXPECT_NE(draws(seeds[0], 640, 20), draws(seeds[1], 640, 20));
 }
 
 } // namespace

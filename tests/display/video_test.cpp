@@ -8,6 +8,8 @@
 
 #include "display/display_state.h"
 #include "display/pixel_format.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_state.h"
 #include "tests/display/bmp_fixture.h"
 #include "tests/display/display_fixture.h"
 #include "tests/display/sdl_events.h"
@@ -90,9 +92,9 @@ TEST_F(VideoTest, FocusLossStopsDrawingAndPresenting) {
 std::vector<uint16_t> shownQuarters() {
     int32_t width = 0;
     int32_t height = 0;
-    SDL_GetRendererOutputSize(displayState.renderer, &width, &height);
+    SDL_GetRendererOutputSize(sdlDisplay.renderer, &width, &height);
     std::vector<uint32_t> output(static_cast<size_t>(width) * height);
-    if (SDL_RenderReadPixels(displayState.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, output.data(),
+    if (SDL_RenderReadPixels(sdlDisplay.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, output.data(),
                              width * 4) != 0)
         return {};
     std::vector<uint16_t> quarters;
@@ -109,7 +111,7 @@ TEST_F(VideoTest, PresentedFramesReachTheScreenAlsoAfterADeviceReset) {
     ASSERT_TRUE(openFullScreen(640, 480, 16, "Quarn"));
     int32_t width = 0;
     int32_t height = 0;
-    SDL_GetRendererOutputSize(displayState.renderer, &width, &height);
+    SDL_GetRendererOutputSize(sdlDisplay.renderer, &width, &height);
     if (width * 3 != height * 4) GTEST_SKIP() << "the output is not 4:3, so the picture is letterboxed";
     loadBmp(1, makeSolidBmp(320, 240, 0xFF0000)); // a red quarter
     fillBackBuffer(0, 0, 255);

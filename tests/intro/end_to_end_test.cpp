@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/embedded_assets.h"
 #include "display/bmp_image.h"
 
 namespace {
@@ -115,18 +116,24 @@ void pressEscape() {
     runToEnd({"xdotool", "key", "Escape"}, {{"DISPLAY", displayName}});
 }
 
-TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {
-    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-    // A private display number, away from any a desktop or another test run uses.
+// Starts Xvfb with one screen of the given size (as "WxHxD") on a private display number, away from any a
+// desktop or another test run uses, and names it in displayName; no window manager runs on it.
+pid_t startXvfb(const std::string& screen) {
     int32_t number = 200 + getpid() % 700;
     while (fileExists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
     displayName = ":" + std::to_string(number);
     const pid_t server =
-        spawn({"Xvfb", displayName, "-nolisten", "tcp", "-screen", "0", "800x600x24"}, {}, "/dev/null");
+        spawn({"Xvfb", displayName, "-nolisten", "tcp", "-screen", "0", screen}, {}, "/dev/null");
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     for (int i = 0; i < 250 && !fileExists(socket); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fileExists(socket)) << "Xvfb did not start";
+    return fileExists(socket) ? server : -1;
+}
+
+TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    const pid_t server = startXvfb("800x600x24");
+    ASSERT_GT(server, 0) << "Xvfb did not start";
 
     const std::string dump = scratchFile("xvfb.bmp");
     const std::string errors = scratchFile("xvfb.err");
@@ -143,6 +150,160 @@ TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {
     expectWholeScene(dump);
     std::remove(dump.c_str());
     std::remove(errors.c_str());
+}
+
+// A screenshot of the X root window as xwd writes it: 32-bit pixels with their colour masks.
+struct Screenshot {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB, top row first
+};
+
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+           static_cast<uint8_t>(bytes[at + 3]);
+}
+
+// The component under mask, scaled to 8 bits.
+uint32_t component(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = __builtin_ctz(mask);
+    const uint32_t top = mask >> shift;
+    return ((pixel & mask) >> shift) * 255 / top;
+}
+
+// Reads an XWD file of a 24-bit colour screen (a ZPixmap of three or four bytes per pixel).
+bool readXwd(const std::string& bytes, Screenshot& shot) {
+    constexpr size_t HeaderFields = 25;
+    if (bytes.size() < HeaderFields * 4) return false;
+    const auto field = [&](size_t i) { return bigEndian32(bytes, 4 * i); };
+    const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+    const uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+    const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), colours = field(19);
+    constexpr uint32_t ZPixmap = 2;
+    if (format != ZPixmap || (bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0)
+        return false;
+    // xwd may call a screen 24 bits per pixel and still store four bytes for each.
+    const uint32_t bytesPerPixel = bytesPerLine / width;
+    if (bytesPerPixel != 3 && bytesPerPixel != 4) return false;
+    const size_t start = size_t{headerSize} + size_t{colours} * 12;
+    if (bytes.size() < start + size_t{bytesPerLine} * height) return false;
+    shot.width = static_cast<int32_t>(width);
+    shot.height = static_cast<int32_t>(height);
+    shot.rgb.resize(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = start + size_t{y} * bytesPerLine + bytesPerPixel * size_t{x};
+            uint32_t p = 0;
+            for (uint32_t b = 0; b < bytesPerPixel; ++b) {
+                const uint32_t byte = static_cast<uint8_t>(bytes[at + b]);
+                p |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bytesPerPixel - 1 - b));
+            }
+            shot.rgb[size_t{y} * width + x] =
+                component(p, redMask) << 16 | component(p, greenMask) << 8 | component(p, blueMask);
+        }
+    }
+    return true;
+}
+
+// The top five bits of each component, so that any widening of RGB565 to 8 bits compares equal.
+uint32_t topBits(uint32_t rgb) {
+    return rgb & 0xF8F8F8;
+}
+uint32_t topBitsOf565(uint16_t p) {
+    return topBits(static_cast<uint32_t>(p >> 11) << 19 | static_cast<uint32_t>(p >> 5 & 0x3F) << 10 |
+                   static_cast<uint32_t>(p & 0x1F) << 3);
+}
+
+// Why a screenshot could not be taken; empty when it was.
+std::string takeScreenshot(Screenshot& shot) {
+    const std::string file = scratchFile("root.xwd");
+    const int status = runToEnd({"sh", "-c", "xwd -root -silent -display " + displayName + " > " + file}, {});
+    const std::string bytes = readFile(file);
+    std::remove(file.c_str());
+    if (status != 0) return "xwd exited with " + std::to_string(status);
+    if (!readXwd(bytes, shot)) return "xwd wrote " + std::to_string(bytes.size()) + " bytes that do not read";
+    return "";
+}
+
+// On screens of another shape, with no window manager to size the window, the whole frame is shown as large
+// as fits at 4:3, centred between black bars: the title picture at the top, the smoke along the bottom.
+TEST(EndToEnd, TheWholeFrameFillsScreensOfOtherSizesBetweenBlackBars) {
+    if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xwd"))
+        GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
+    Rgb565Image title{};
+    const EmbeddedBytes titleBytes = titlePictureBmp();
+    ASSERT_TRUE(decodeBmp(titleBytes.data, titleBytes.size, title));
+    const struct Screen {
+        const char* size;
+        int32_t x, y, width, height; // where the frame must be
+    } screens[] = {
+        {"1280x1024x24", 0, 32, 1280, 960},
+        {"1920x1080x24", 240, 0, 1440, 1080},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.size);
+        const pid_t server = startXvfb(screen.size);
+        ASSERT_GT(server, 0) << "Xvfb did not start";
+        const std::string errors = scratchFile("scaled.err");
+        const pid_t intro = spawn(
+            {buildDir() + "/intro/quarn"},
+            {{"DISPLAY", displayName}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, errors);
+        std::this_thread::sleep_for(FirstPoke);
+        Screenshot shot;
+        const std::string failure = takeScreenshot(shot);
+        const int status = waitForExit(intro, ExitTimeout, pressEscape);
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        EXPECT_EQ(status, 0) << readFile(errors);
+        std::remove(errors.c_str());
+        ASSERT_EQ(failure, "") << "no screenshot";
+        ASSERT_GE(shot.width, screen.x + screen.width);
+        ASSERT_GE(shot.height, screen.y + screen.height);
+        const auto at = [&](int32_t x, int32_t y) {
+            return shot.rgb[static_cast<size_t>(y) * shot.width + x];
+        };
+
+        // The bars are black.
+        int32_t litInBars = 0;
+        for (int32_t y = 0; y < shot.height; ++y)
+            for (int32_t x = 0; x < shot.width; ++x) {
+                const bool inFrame = x >= screen.x && x < screen.x + screen.width && y >= screen.y &&
+                                     y < screen.y + screen.height;
+                litInBars += !inFrame && at(x, y) != 0;
+            }
+        EXPECT_EQ(litInBars, 0);
+
+        // The title picture, scaled: the screen pixel at each sampled frame pixel's centre shows it (or a
+        // neighbour of it, where the scaler rounds the other way).
+        int32_t sampled = 0;
+        int32_t matched = 0;
+        for (int32_t fy = 1; fy < title.height - 1; fy += 4) {
+            for (int32_t fx = 1; fx < title.width - 1; fx += 4) {
+                const int32_t sx = screen.x + (2 * fx + 1) * screen.width / (2 * 640);
+                const int32_t sy = screen.y + (2 * fy + 1) * screen.height / (2 * 480);
+                const uint32_t shown = topBits(at(sx, sy));
+                bool match = false;
+                for (int32_t dy = -1; dy <= 1 && !match; ++dy)
+                    for (int32_t dx = -1; dx <= 1 && !match; ++dx)
+                        match =
+                            shown ==
+                            topBitsOf565(title.pixels[static_cast<size_t>(fy + dy) * title.width + fx + dx]);
+                ++sampled;
+                matched += match;
+            }
+        }
+        EXPECT_GT(matched, sampled * 95 / 100) << matched << " of " << sampled << " title samples";
+
+        // The smoke lights the bottom sixth of the frame.
+        int32_t smoke = 0;
+        const int32_t smokeTop = screen.y + screen.height * 400 / 480;
+        for (int32_t y = smokeTop; y < screen.y + screen.height; ++y)
+            for (int32_t x = screen.x; x < screen.x + screen.width; ++x) smoke += at(x, y) != 0;
+        EXPECT_GT(smoke, screen.width * (screen.y + screen.height - smokeTop) / 4) << "smoke";
+    }
 }
 
 TEST(EndToEnd, TerminationSignalEndsThroughTheNormalShutdown) {

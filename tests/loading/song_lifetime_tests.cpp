@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
+#include "platform/wave_output.h"
 #include "player/output/output_stream.h"
 #include "player/replay/sequencer.h"
 #include "tests/support/module_invariants.h"
@@ -39,6 +40,7 @@ void heldTick(Module& song) {
 }
 
 TEST(FreeModule, WaitsWhileABlockIsBeingFilled) {
+    installPlatformWaveOutput();
     const std::vector<uint8_t> bytes = loopingSong();
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);
@@ -57,6 +59,7 @@ TEST(FreeModule, WaitsWhileABlockIsBeingFilled) {
 }
 
 TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
+    installPlatformWaveOutput();
     const std::vector<uint8_t> bytes = loopingSong();
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);

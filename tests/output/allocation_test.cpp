@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/wave_output.h"
 #include "player/output/offline_render.h"
 #include "player/output/output_stream.h"
 #include "tests/output/test_song.h"
@@ -95,6 +96,7 @@ TEST(Allocations, NoneWhileTheStreamPlays) {
     const std::vector<uint8_t> bytes = testSongBytes();
     testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
     ASSERT_NE(song, nullptr);
+    installPlatformWaveOutput();
     ASSERT_TRUE(playModule(song.get()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the thread and the device are under way
     allocations = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/wave_output.h"
 #include "player/loading/file_stream.h"
 #include "player/output/block_render.h"
 #include "player/output/offline_render.h"
@@ -52,6 +53,7 @@ TEST(OfflineRender, CarriesTheSamplesTheStreamWouldPlayInAnyChunkSize) {
 }
 
 TEST(OfflineRender, RefusesWhatCannotPlayAndWhileTheStreamPlays) {
+    installPlatformWaveOutput();
     const std::vector<uint8_t> bytes = testSongBytes();
     testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
     ASSERT_NE(song, nullptr);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/wave_output.h"
 #include "player/loading/file_stream.h"
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
@@ -70,6 +71,7 @@ Module handMadeSong() {
 struct StreamTest : ::testing::Test {
     Module song = handMadeSong();
     void SetUp() override {
+        installPlatformWaveOutput();
         useFileStreams();
         tickLengths.clear();
         ticksTotal = 0;
@@ -376,6 +378,7 @@ TEST_F(StreamTest, NoDeviceLeavesTheSongBoundAndSilent) {
 }
 
 TEST(StreamCycle, PlayStopFreeManyTimes) {
+    installPlatformWaveOutput();
     const std::vector<uint8_t> bytes = testSongBytes();
     for (int cycle = 0; cycle < 25; ++cycle) {
         Module* song = testing_support::loadModuleFromBytes(bytes).release();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/wave_output.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
 #include "player/replay/song_duration.h"
@@ -95,8 +96,10 @@ void showPosition(const PlaybackPosition& heard, int16_t songLength, int64_t son
 void play(const PlayOptions& options) {
     LoadedModule song = openModuleFile(options.input);
     const int64_t songFrames = songDurationFrames(*song); // before play start, which resets what it leaves
+    installPlatformWaveOutput();
     if (!playModule(song.get())) {
-        if (streamStartFailure() == StreamStartFailure::NoDevice) throw CommandFailure("no audio output device could be opened");
+        if (streamStartFailure() == StreamStartFailure::NoDevice)
+            throw CommandFailure("no audio output device could be opened");
         throw CommandFailure("'" + options.input + "' cannot be played (no tempo, or no channels up to 32)");
     }
     const bool limited = options.secondsOption->count() > 0;
@@ -110,6 +113,7 @@ void play(const PlayOptions& options) {
         int32_t shownOrder = -1;
         bool inputOpen = true;
         while (!interrupted && !stopAsked(inputOpen, !limited)) {
+            pollOutputStream(); // where the platform has no output thread
             if (!heardPosition(heard)) break;
             if (limited && heard.framesPlayed >= limitFrames) break;
             // Off a terminal a line per poll would flood the output: there, one line per order.

@@ -1,4 +1,4 @@
-#include "display/present_pacing.h"
+#include "platform/present_pacing.h"
 
 uint64_t presentShownAt(uint64_t previous, uint64_t period, uint64_t start, uint64_t end) {
     const bool presentWaited = end - start >= period / 2;

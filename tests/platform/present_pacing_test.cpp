@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/present_pacing.h"
+#include "platform/present_pacing.h"
 
 namespace {
 

@@ -1,0 +1,194 @@
+#include "platform/fake/fake_platform.h"
+
+#include <deque>
+#include <mutex>
+#include <new>
+
+#include "platform/audio_loop.h"
+
+struct PlatformAudio {
+    AudioLoop loop;
+    bool playing;
+};
+
+namespace {
+
+struct FakePlatform {
+    bool failVideo;
+    bool failDisplay;
+    bool failAudio;
+    bool threads = true;
+    bool videoUp;
+    bool displayOpen;
+    int32_t width;
+    int32_t height;
+    int32_t refreshWaits;
+    uint64_t ticksMs;
+    std::vector<std::vector<uint16_t>> frames;
+    std::vector<FakeMessage> messages;
+    std::deque<PlatformEvent> events;
+    PlatformAudio* audio;
+    std::vector<int16_t> heard;
+    std::mutex audioLock; // held where a real system holds its audio device's lock
+};
+
+FakePlatform fake;
+
+} // namespace
+
+void resetFakePlatform() {
+    std::lock_guard<std::mutex> hold(fake.audioLock);
+    fake.failVideo = fake.failDisplay = fake.failAudio = false;
+    fake.threads = true;
+    fake.videoUp = fake.displayOpen = false;
+    fake.width = fake.height = 0;
+    fake.refreshWaits = 0;
+    fake.ticksMs = 0;
+    fake.frames.clear();
+    fake.messages.clear();
+    fake.events.clear();
+    fake.heard.clear();
+}
+
+void failFakeVideo(bool fail) {
+    fake.failVideo = fail;
+}
+void failFakeDisplay(bool fail) {
+    fake.failDisplay = fail;
+}
+void failFakeAudio(bool fail) {
+    fake.failAudio = fail;
+}
+void setFakeThreads(bool threads) {
+    fake.threads = threads;
+}
+
+const std::vector<std::vector<uint16_t>>& fakePresentedFrames() {
+    return fake.frames;
+}
+int32_t fakeDisplayWidth() {
+    return fake.width;
+}
+int32_t fakeDisplayHeight() {
+    return fake.height;
+}
+int32_t fakeRefreshWaits() {
+    return fake.refreshWaits;
+}
+const std::vector<FakeMessage>& fakeMessages() {
+    return fake.messages;
+}
+
+void pushFakeEvent(PlatformEvent event) {
+    fake.events.push_back(event);
+}
+void setFakeTicksMs(uint64_t ms) {
+    fake.ticksMs = ms;
+}
+
+bool fakeAudioPlaying() {
+    std::lock_guard<std::mutex> hold(fake.audioLock);
+    return fake.audio != nullptr && fake.audio->playing;
+}
+
+void playFakeAudio(int32_t bytes) {
+    std::lock_guard<std::mutex> hold(fake.audioLock);
+    if (fake.audio == nullptr || !fake.audio->playing || bytes <= 0) return;
+    std::vector<int16_t> out((static_cast<size_t>(bytes) + 1) / 2);
+    copyFromLoop(fake.audio->loop, reinterpret_cast<uint8_t*>(out.data()), bytes);
+    out.resize(static_cast<size_t>(bytes / AudioLoopBytesPerFrame) * 2);
+    fake.heard.insert(fake.heard.end(), out.begin(), out.end());
+}
+
+const std::vector<int16_t>& fakeHeardFrames() {
+    return fake.heard;
+}
+
+bool platformInitVideo() {
+    if (fake.failVideo) return false;
+    fake.videoUp = true;
+    return true;
+}
+
+bool platformOpenDisplay(int32_t width, int32_t height, const char*) {
+    if (!fake.videoUp || fake.displayOpen || fake.failDisplay || width <= 0 || height <= 0) return false;
+    fake.displayOpen = true;
+    fake.width = width;
+    fake.height = height;
+    return true;
+}
+
+void platformPresent(const uint16_t* pixels) {
+    if (!fake.displayOpen || pixels == nullptr) return;
+    fake.frames.emplace_back(pixels, pixels + static_cast<size_t>(fake.width) * fake.height);
+}
+
+void platformWaitRefresh() {
+    ++fake.refreshWaits;
+}
+
+void platformCloseDisplay() {
+    fake.displayOpen = false;
+}
+
+void platformQuitVideo() {
+    fake.displayOpen = false;
+    fake.videoUp = false;
+}
+
+bool platformNextEvent(PlatformEvent& event) {
+    if (fake.events.empty()) return false;
+    event = fake.events.front();
+    fake.events.pop_front();
+    return true;
+}
+
+uint64_t platformTicksMs() {
+    return fake.ticksMs;
+}
+
+void platformShowMessageBox(const char* caption, const char* text) {
+    fake.messages.push_back({caption ? caption : "", text ? text : ""});
+}
+
+PlatformAudio* platformOpenAudio(int32_t) {
+    std::lock_guard<std::mutex> hold(fake.audioLock);
+    if (fake.failAudio || fake.audio != nullptr) return nullptr;
+    fake.audio = new (std::nothrow) PlatformAudio{};
+    return fake.audio;
+}
+
+void platformAudioPlayLoop(PlatformAudio* audio, const int16_t* frames, int32_t frameCount) {
+    if (!audio) return;
+    std::lock_guard<std::mutex> hold(fake.audioLock);
+    startAudioLoop(audio->loop, frames, frameCount);
+    audio->playing = true;
+}
+
+int64_t platformAudioBytesPlayed(PlatformAudio* audio) {
+    return audio ? audio->loop.bytesPlayed.load(std::memory_order_acquire) : 0;
+}
+
+void platformAudioPublish(PlatformAudio* audio) {
+    if (audio) publishAudioLoop(audio->loop);
+}
+
+void platformAudioReset(PlatformAudio* audio) {
+    if (!audio) return;
+    std::lock_guard<std::mutex> hold(fake.audioLock);
+    clearAudioLoop(audio->loop);
+    audio->playing = false;
+}
+
+void platformCloseAudio(PlatformAudio* audio) {
+    if (!audio) return;
+    std::lock_guard<std::mutex> hold(fake.audioLock);
+    if (fake.audio == audio) fake.audio = nullptr;
+    delete audio;
+}
+
+bool platformHasThreads() {
+    return fake.threads;
+}
+
+void platformRaiseThreadPriority() {}

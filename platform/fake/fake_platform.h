@@ -1,0 +1,45 @@
+// The test back end: frames presented into memory, events queued by hand, an audio loop that plays only as
+// far as the test moves it. Everything below steers or reads it; the rest is platform/platform.h.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct FakeMessage {
+    std::string caption;
+    std::string text;
+};
+
+// Back to the start: no video, no frames, no events, audio available, threads on, the clock at 0.
+void resetFakePlatform();
+
+// Makes platformInitVideo, platformOpenDisplay or platformOpenAudio fail (true) or succeed again (false).
+void failFakeVideo(bool fail);
+void failFakeDisplay(bool fail);
+void failFakeAudio(bool fail);
+// Sets what platformHasThreads answers.
+void setFakeThreads(bool threads);
+
+// Every frame presented since the reset, oldest first (width x height pixels each).
+const std::vector<std::vector<uint16_t>>& fakePresentedFrames();
+// The size the display was opened with.
+int32_t fakeDisplayWidth();
+int32_t fakeDisplayHeight();
+// How many times platformWaitRefresh ran.
+int32_t fakeRefreshWaits();
+// Messages shown, oldest first.
+const std::vector<FakeMessage>& fakeMessages();
+
+// Queues an event for platformNextEvent.
+void pushFakeEvent(PlatformEvent event);
+// Sets the clock platformTicksMs reads.
+void setFakeTicksMs(uint64_t ms);
+
+// True while a loop is playing on an open output.
+bool fakeAudioPlaying();
+// Plays the next bytes of the loop as the system's audio callback would, appending them to the heard frames.
+void playFakeAudio(int32_t bytes);
+// The stereo frames played so far, left then right.
+const std::vector<int16_t>& fakeHeardFrames();

@@ -1,0 +1,151 @@
+// The screen: a window covering the desktop, a streaming RGB565 texture and a renderer that shows it whole.
+#include <chrono>
+#include <thread>
+
+#include "platform/frame_fit.h"
+#include "platform/platform.h"
+#include "platform/present_pacing.h"
+#include "platform/sdl/driver_allocations.h"
+#include "platform/sdl/quit_signals.h"
+#include "platform/sdl/sdl_state.h"
+
+SdlDisplay sdlDisplay;
+
+namespace {
+
+constexpr int32_t FallbackRefreshRate = 60;
+constexpr int32_t BytesPerPixel = 2;
+
+void destroyWindow() {
+    if (sdlDisplay.texture != nullptr) SDL_DestroyTexture(sdlDisplay.texture);
+    if (sdlDisplay.renderer != nullptr) SDL_DestroyRenderer(sdlDisplay.renderer);
+    if (sdlDisplay.window != nullptr) SDL_DestroyWindow(sdlDisplay.window);
+    sdlDisplay.texture = nullptr;
+    sdlDisplay.renderer = nullptr;
+    sdlDisplay.window = nullptr;
+    sdlDisplay.textureLost = false;
+}
+
+uint64_t refreshPeriodOf(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    int32_t rate = FallbackRefreshRate;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 && mode.refresh_rate > 0)
+        rate = mode.refresh_rate;
+    return SDL_GetPerformanceFrequency() / static_cast<uint64_t>(rate);
+}
+
+void sleepUntil(uint64_t counter) {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (counter <= now) return;
+    const double seconds =
+        static_cast<double>(counter - now) / static_cast<double>(SDL_GetPerformanceFrequency());
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Some drivers return from a present at once; then the rest of the refresh period is waited out here,
+// so that motion counted in frames keeps its speed.
+void waitOutRefresh(uint64_t presentStart, uint64_t presentEnd) {
+    const uint64_t shown =
+        presentShownAt(sdlDisplay.lastPresentEnd, sdlDisplay.refreshPeriodTicks, presentStart, presentEnd);
+    sleepUntil(shown);
+    sdlDisplay.lastPresentEnd = shown;
+}
+
+SDL_Texture* createScreenTexture(int32_t width, int32_t height) {
+    return SDL_CreateTexture(sdlDisplay.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width,
+                             height);
+}
+
+// Window, renderer (vsync where the driver has it) and the streaming texture the frames go to.
+bool createWindow(int32_t width, int32_t height, const char* title) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    const DriverAllocations driver;
+    // Made at the desktop's size and place before it asks for full screen: without a window manager to
+    // carry that request out, a window made small would stay small while SDL took it for the whole desktop.
+    SDL_Rect desktop{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height};
+    if (SDL_GetDisplayBounds(0, &desktop) != 0)
+        desktop = {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height};
+    sdlDisplay.window =
+        SDL_CreateWindow(title, desktop.x, desktop.y, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
+    if (sdlDisplay.window == nullptr) return false;
+    SDL_SetWindowFullscreen(sdlDisplay.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (sdlDisplay.renderer == nullptr) sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, 0);
+    if (sdlDisplay.renderer == nullptr) return false;
+    sdlDisplay.texture = createScreenTexture(width, height);
+    return sdlDisplay.texture != nullptr;
+}
+
+} // namespace
+
+bool platformInitVideo() {
+    if (sdlDisplay.videoUp) return true;
+    // SDL would turn SIGINT into a close request, which the intro ignores; ours ends the run instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const DriverAllocations driver;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    installQuitSignalHandlers();
+    sdlDisplay.videoUp = true;
+    return true;
+}
+
+bool platformOpenDisplay(int32_t width, int32_t height, const char* title) {
+    if (!sdlDisplay.videoUp || sdlDisplay.window != nullptr || width <= 0 || height <= 0) return false;
+    sdlDisplay.frameWidth = width;
+    sdlDisplay.frameHeight = height;
+    if (!createWindow(width, height, title)) {
+        destroyWindow();
+        return false;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    sdlDisplay.refreshPeriodTicks = refreshPeriodOf(sdlDisplay.window);
+    sdlDisplay.lastPresentEnd = 0;
+    return true;
+}
+
+void platformPresent(const uint16_t* pixels) {
+    SDL_Renderer* renderer = sdlDisplay.renderer;
+    if (renderer == nullptr || pixels == nullptr) return;
+    if (sdlDisplay.textureLost) {
+        // The device was reset: the texture is made again; the pictures live in memory and need nothing.
+        SDL_DestroyTexture(sdlDisplay.texture);
+        sdlDisplay.texture = createScreenTexture(sdlDisplay.frameWidth, sdlDisplay.frameHeight);
+        sdlDisplay.textureLost = false;
+    }
+    SDL_UpdateTexture(sdlDisplay.texture, nullptr, pixels, sdlDisplay.frameWidth * BytesPerPixel);
+    // The size the renderer really draws at, asked on every present: the window manager (or its absence)
+    // decides it, not the size that was requested.
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+    const FrameRect fit = fitFrame(outputWidth, outputHeight, sdlDisplay.frameWidth, sdlDisplay.frameHeight);
+    const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, sdlDisplay.texture, nullptr, &target);
+    const uint64_t start = SDL_GetPerformanceCounter();
+    SDL_RenderPresent(renderer);
+    waitOutRefresh(start, SDL_GetPerformanceCounter());
+}
+
+void platformWaitRefresh() {
+    const uint64_t period = sdlDisplay.refreshPeriodTicks != 0
+                                ? sdlDisplay.refreshPeriodTicks
+                                : SDL_GetPerformanceFrequency() / FallbackRefreshRate;
+    sleepUntil(SDL_GetPerformanceCounter() + period);
+    sdlDisplay.lastPresentEnd = 0; // the next present starts a new rhythm
+}
+
+void platformCloseDisplay() {
+    if (sdlDisplay.window == nullptr) return;
+    destroyWindow();
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void platformQuitVideo() {
+    if (!sdlDisplay.videoUp) return;
+    platformCloseDisplay();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    removeQuitSignalHandlers();
+    sdlDisplay.videoUp = false;
+}

@@ -1,0 +1,19 @@
+// The SDL back end's display record, shared by its own files (and by tests that read the screen back).
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+struct SdlDisplay {
+    bool videoUp;
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    int32_t frameWidth;
+    int32_t frameHeight;
+    bool textureLost;            // the renderer's device was reset
+    uint64_t refreshPeriodTicks; // in SDL performance-counter units
+    uint64_t lastPresentEnd;     // when the last present counts as shown; 0 before the first
+};
+
+extern SdlDisplay sdlDisplay;

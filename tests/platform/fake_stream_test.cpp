@@ -1,0 +1,141 @@
+// The output stream on the test back end: the device plays only as far as the test moves it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/wave_output.h"
+#include "player/loading/file_stream.h"
+#include "player/output/output_stream.h"
+
+namespace {
+
+constexpr int32_t BlockFrames = 884;
+constexpr int64_t BlockBytes = BlockFrames * 4;
+constexpr int64_t RingBytes = BlockBytes * 100;
+
+std::atomic<int> ticks{0};
+
+// Two ticks per block, each on a row of its own: tick t is order t / 16, row t % 16, and each tick's
+// frames carry no sound (no voice is started), so only positions matter.
+void countingTick(Module& song) {
+    const int t = ticks.fetch_add(1);
+    song.currentOrder = t / 16;
+    song.currentRow = t % 16;
+    song.samplesPerTick = BlockFrames / 2;
+}
+
+Module countingSong() {
+    Module song{};
+    song.channelCount = 1;
+    song.defaultBpm = 125;
+    song.defaultSpeed = 6;
+    song.initialGlobalVolume = 64;
+    song.tickHandler = countingTick;
+    return song;
+}
+
+class FakeStreamTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetFakePlatform();
+        useFileStreams();
+        ticks = 0;
+    }
+    void TearDown() override {
+        stopModule(&song);
+        resetFakePlatform();
+    }
+    void start(bool threads) {
+        setFakeThreads(threads);
+        installPlatformWaveOutput();
+        ASSERT_TRUE(playModule(&song));
+        ASSERT_TRUE(fakeAudioPlaying());
+    }
+    static bool waitFor(int expectedTicks) {
+        for (int i = 0; i < 500 && ticks < expectedTicks; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return ticks == expectedTicks;
+    }
+    Module song = countingSong();
+};
+
+TEST_F(FakeStreamTest, TheHeardOrderAndRowAreThoseOfTheBlockTheDevicePlays) {
+    start(false);
+    const struct Step {
+        const char* name;
+        int64_t playBytes; // moved on by this much before asking
+        int64_t framesPlayed;
+        int tick;
+    } steps[] = {
+        {"just queued", 0, 0, 0},
+        {"one frame short of block 1", BlockBytes - 4, BlockFrames - 1, 0},
+        {"block 1", 4, BlockFrames, 2},
+        {"block 40, a few frames in", 39 * BlockBytes + 40, 40 * BlockFrames + 10, 80},
+        {"the last block", RingBytes - 41 * BlockBytes - 40, 99 * BlockFrames, 198},
+        // The polling passes ran after every step, so blocks behind the device hold the second pass.
+        {"the second pass: block 0 refilled", BlockBytes, 100 * BlockFrames, 200},
+        {"block 7 of the second pass", 7 * BlockBytes, 107 * BlockFrames, 214},
+        {"a whole pass later with no refill between: the same block again", RingBytes, 207 * BlockFrames,
+         214},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        playFakeAudio(static_cast<int32_t>(s.playBytes));
+        PlaybackPosition heard{};
+        ASSERT_TRUE(heardPosition(heard));
+        EXPECT_EQ(heard.framesPlayed, s.framesPlayed);
+        EXPECT_EQ(heard.order, s.tick / 16);
+        EXPECT_EQ(heard.row, s.tick % 16);
+        EXPECT_EQ(heard.speed, 6);
+        EXPECT_EQ(heard.bpm, 125);
+        pollOutputStream();
+    }
+    EXPECT_EQ(static_cast<int64_t>(fakeHeardFrames().size()), 2 * 207 * BlockFrames);
+}
+
+TEST_F(FakeStreamTest, WithoutThreadsOnlyTheCallersPollingPassesRefill) {
+    start(false);
+    EXPECT_EQ(ticks, 200) << "the ring is filled before play returns";
+    EXPECT_TRUE(streamPlaying());
+    playFakeAudio(static_cast<int32_t>(3 * BlockBytes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ticks, 200) << "no thread refills behind the caller's back";
+    pollOutputStream();
+    EXPECT_EQ(ticks, 206) << "blocks 0 to 2, two ticks each";
+    pollOutputStream();
+    EXPECT_EQ(ticks, 206) << "nothing more is due";
+    EXPECT_TRUE(stopModule(&song));
+    EXPECT_FALSE(fakeAudioPlaying());
+    pollOutputStream();
+    EXPECT_EQ(ticks, 206) << "a stopped stream polls nothing";
+}
+
+TEST_F(FakeStreamTest, TheOutputThreadRefillsABlockOnlyOnceTheDeviceHasLeftIt) {
+    start(true);
+    EXPECT_EQ(ticks, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(ticks, 200) << "with the device in block 0 nothing is due";
+    playFakeAudio(static_cast<int32_t>(BlockBytes));
+    EXPECT_TRUE(waitFor(202)) << "block 0 refilled";
+    playFakeAudio(static_cast<int32_t>(99 * BlockBytes)); // on to block 0 again: blocks 1 to 99 are due
+    EXPECT_TRUE(waitFor(400));
+    PlaybackPosition heard{};
+    ASSERT_TRUE(heardPosition(heard));
+    EXPECT_EQ(heard.framesPlayed, 100 * BlockFrames);
+    EXPECT_EQ(heard.order * 16 + heard.row, 200) << "block 0 of the second pass, refilled first";
+}
+
+TEST_F(FakeStreamTest, NoAudioOutputLeavesTheSongBoundAndSilent) {
+    failFakeAudio(true);
+    installPlatformWaveOutput();
+    EXPECT_FALSE(playModule(&song));
+    EXPECT_EQ(streamStartFailure(), StreamStartFailure::NoDevice);
+    EXPECT_EQ(streamSong(), &song);
+    EXPECT_FALSE(streamPlaying());
+    EXPECT_EQ(ticks, 0);
+}
+
+} // namespace
