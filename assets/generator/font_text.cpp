@@ -27,13 +27,26 @@ void forEachTextInk(const std::string& text, int left, int top, int spacing,
 
 void drawOutlinedText(RgbImage& image, const std::string& text, int left, int top, int spacing,
                       const std::function<Rgb(int row)>& colourOfRow) {
+    drawOutlinedText(image, text, left, top, spacing, TextScale{}, 1, colourOfRow);
+}
+
+void drawOutlinedText(RgbImage& image, const std::string& text, int left, int top, int spacing,
+                      TextScale scale, int outline, const std::function<Rgb(int row)>& colourOfRow) {
     auto put = [&image](int x, int y, Rgb c) {
         if (x >= 0 && y >= 0 && x < image.width && y < image.height) pixelAt(image, x, y) = c;
     };
-    forEachTextInk(text, left, top, spacing, [&put](int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) put(x + dx, y + dy, Rgb{});
+    // Ink positions in font pixels from (0, 0); each becomes a block at (left, top) + scale x position.
+    auto forEachBlock = [&](const std::function<void(int x, int y)>& block) {
+        forEachTextInk(text, 0, 0, spacing, [&](int fx, int fy) {
+            for (int dy = 0; dy < scale.down; ++dy)
+                for (int dx = 0; dx < scale.across; ++dx)
+                    block(left + fx * scale.across + dx, top + fy * scale.down + dy);
+        });
+    };
+    forEachBlock([&](int x, int y) {
+        for (int dy = -outline; dy <= outline; ++dy) {
+            for (int dx = -outline; dx <= outline; ++dx) put(x + dx, y + dy, Rgb{});
         }
     });
-    forEachTextInk(text, left, top, spacing, [&](int x, int y) { put(x, y, colourOfRow(y - top)); });
+    forEachBlock([&](int x, int y) { put(x, y, colourOfRow(y - top)); });
 }

@@ -12,3 +12,11 @@ void forEachTextInk(const std::string& text, int left, int top, int spacing,
 // Draws the line with a one-pixel black outline, each ink pixel coloured by colourOfRow(row of the font).
 void drawOutlinedText(RgbImage& image, const std::string& text, int left, int top, int spacing,
                       const std::function<Rgb(int row)>& colourOfRow);
+// How far each font pixel reaches when a line is drawn enlarged.
+struct TextScale {
+    int across = 1, down = 1;
+};
+// The same enlarged: every font pixel a block of `scale`, spacing in font pixels, an outline `outline`
+// pixels wide, colourOfRow given the picture row counted from `top`.
+void drawOutlinedText(RgbImage& image, const std::string& text, int left, int top, int spacing,
+                      TextScale scale, int outline, const std::function<Rgb(int row)>& colourOfRow);

@@ -1,6 +1,7 @@
 #include "assets/generator/logo_art.h"
 #include "assets/generator/font_text.h"
 #include "assets/generator/integer_math.h"
+#include "assets/generator/pixel_font.h"
 
 namespace {
 
@@ -10,8 +11,10 @@ constexpr int RingOuter = 18;  // radii in half pixels
 constexpr int RingInner = 11;
 constexpr int TailFrom = 7, TailTo = 23, TailHalfWidth = 3; // the "q" tail across the ring, half pixels
 
-constexpr Rgb Violet{150, 70, 255};
-constexpr Rgb Orange{255, 150, 60};
+// The smoke drawn over the logo is added light, violet to white: it saturates red and blue first. Every
+// lit colour here keeps green at or near full, so the mark still stands out where red and blue are gone.
+constexpr Rgb Mint{90, 255, 210};
+constexpr Rgb Gold{255, 236, 110};
 constexpr Rgb White{255, 255, 255};
 
 // The ring and tail of a "q", anti-aliased by sampling each pixel on a 4 x 4 grid. Coverage and the
@@ -41,7 +44,7 @@ void paintEmblem(RgbImage& image) {
             const int coverage = (covered * CoverageSteps + Sub * Sub / 2) / (Sub * Sub);
             if (coverage == 0) continue;
             const int gradient = (x + y) * GradientSteps / (2 * EmblemSize);
-            Rgb c = mixRgb(Violet, Orange, gradient * One / GradientSteps);
+            Rgb c = mixRgb(Mint, Gold, gradient * One / GradientSteps);
             if (y < EmblemSize / 3) c = mixRgb(c, White, One / 3); // light on the upper rim
             pixelAt(image, x, Top + y) = mixRgb(Rgb{}, c, coverage * One / CoverageSteps);
         }
@@ -53,17 +56,12 @@ void paintEmblem(RgbImage& image) {
 RgbImage renderLogo() {
     RgbImage image = makeImage(LogoWidth, LogoHeight);
     paintEmblem(image);
-    constexpr int TextLeft = 23, TextTop = 3, Spacing = 1;
-    drawOutlinedText(image, "quarn", TextLeft, TextTop, Spacing, [](int row) {
-        return row < 4 ? mixRgb(Rgb{190, 210, 255}, White, row * One / 4)
-                       : mixRgb(White, Orange, (row - 4) * One / 5);
+    // The name in tall letters, the font stretched to twice its height: the most ink the corner can hold.
+    constexpr int TextLeft = 22, TextTop = 0, Spacing = 2;
+    constexpr TextScale Tall{1, 2};
+    constexpr int InkRows = (FontRows - 1) * Tall.down;
+    drawOutlinedText(image, "quarn", TextLeft, TextTop, Spacing, Tall, 1, [](int row) {
+        return row < InkRows / 2 ? White : mixRgb(White, Gold, (row - InkRows / 2) * One * 2 / InkRows);
     });
-    // An underline that fades out to the right.
-    const int lineWidth = textWidth("quarn", Spacing);
-    for (int x = 0; x < lineWidth; ++x) {
-        pixelAt(image, TextLeft + x, TextTop + 12) = mixRgb(Violet, Rgb{}, x * One / lineWidth);
-        pixelAt(image, TextLeft + x, TextTop + 13) =
-            mixRgb(mixRgb(Violet, Rgb{}, One / 2), Rgb{}, x * One / lineWidth);
-    }
     return image;
 }

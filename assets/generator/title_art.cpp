@@ -2,6 +2,7 @@
 #include "assets/generator/colour_ramp.h"
 #include "assets/generator/distance_field.h"
 #include "assets/generator/font_text.h"
+#include "assets/generator/pixel_font.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -265,13 +266,31 @@ void paintLetters(RgbImage& image) {
     }
 }
 
+// The tagline in the pixel font doubled: 18 pixels of capitals, with a two-pixel outline and a soft drop
+// shadow that lift it off the grid.
 void paintTagline(RgbImage& image) {
     const std::string tagline = "a release intro";
-    constexpr int Spacing = 2;
-    constexpr int Top = 136;
-    const int left = (TitleWidth - textWidth(tagline, Spacing)) / 2;
-    drawOutlinedText(image, tagline, left, Top, Spacing, [](int row) {
-        return mixRgb(Rgb{255, 230, 255}, Rgb{190, 140, 255}, row * One / 9);
+    constexpr int Spacing = 2, Scale = 2, Outline = 2;
+    constexpr TextScale Doubled{Scale, Scale};
+    constexpr int Top = 127;
+    constexpr int ShadowOffset = 3;
+    constexpr int InkRows = (FontRows - 1) * Scale; // the last font row lies below the baseline
+    const int left = (TitleWidth - textWidth(tagline, Spacing) * Scale) / 2;
+    RgbImage shadow = makeImage(TitleWidth, TitleHeight);
+    drawOutlinedText(shadow, tagline, left + ShadowOffset, Top + ShadowOffset, Spacing, Doubled, Outline,
+                     [](int) {
+                         return Rgb{255, 255, 255};
+                     });
+    for (int y = 0; y < TitleHeight; ++y) {
+        for (int x = 0; x < TitleWidth; ++x) {
+            if (pixelAt(shadow, x, y).r != 0)
+                pixelAt(image, x, y) = mixRgb(pixelAt(image, x, y), Rgb{}, One / 2);
+        }
+    }
+    drawOutlinedText(image, tagline, left, Top, Spacing, Doubled, Outline, [](int row) {
+        return row < InkRows / 2
+                   ? mixRgb(Rgb{255, 255, 255}, Rgb{255, 220, 250}, row * One * 2 / InkRows)
+                   : mixRgb(Rgb{255, 220, 250}, Rgb{200, 150, 255}, (row * 2 - InkRows) * One / InkRows);
     });
 }
 

@@ -1,5 +1,5 @@
 // The title picture: "QUARN" in bevelled chrome letters over a starfield and a horizon grid, with a
-// small tagline.
+// tagline in doubled pixel letters.
 #pragma once
 #include "assets/generator/image.h"
 

@@ -19,6 +19,18 @@ constexpr int8_t CycleOf64 = 12;
 constexpr int8_t CycleOf128 = 24;
 constexpr int32_t SamplePeak = 120; // 8-bit peak, leaving the rounding a little headroom
 constexpr int FadeFrames = 48;      // fade at the end of a one-shot, so it never ends on a step
+// Cymbals and shakers are stored two octaves up (33 452 Hz at C-4): their noise then reaches the top of
+// the audible band instead of stopping at 8 kHz.
+constexpr int8_t TwoOctavesUp = 24;
+
+// Places across the stereo field (0 left, 128 centre, 255 right). Kick, bass and lead stay central.
+constexpr uint8_t Centre = XmCentrePanning;
+constexpr uint8_t NearLeft = 108;
+constexpr uint8_t NearRight = 148;
+constexpr uint8_t Left = 64;
+constexpr uint8_t Right = 192;
+// Panning envelope levels: 32 is the channel's own panning; at the centre each step moves it by 4.
+constexpr uint16_t EnvelopeCentre = 32;
 
 // exp(-1 / frames) in 16.16, close enough as 1 - 1/frames: the level falls to 1/e over `frames`.
 int32_t decayOver(int32_t frames) {
@@ -84,6 +96,13 @@ XmInstrument instrument(const char* name, XmSample sample, XmEnvelope volume, ui
     return result;
 }
 
+// The instrument's place in the stereo field, and optionally its movement there.
+XmInstrument placed(XmInstrument instrument, uint8_t panning, XmEnvelope movement = {}) {
+    instrument.sample.panning = panning;
+    instrument.panning = std::move(movement);
+    return instrument;
+}
+
 struct AutoVibrato {
     uint8_t sweep = 0; // ticks to fade in after a trigger
     uint8_t depth = 0;
@@ -131,14 +150,22 @@ std::vector<int32_t> pulseSpectrum(int count, int widthPermille, int32_t rolloff
 }
 
 // Noise with its lows removed (frame minus its own low-pass) and its highs tamed by a second low-pass.
+// With `closedTop` each frame is also averaged with the one before: a zero at the sample's own Nyquist
+// frequency, which the one-pole filter alone barely touches.
 struct ColouredNoise {
     Noise noise;
     Lowpass low;
     Lowpass high;
+    bool closedTop = false;
+    int32_t previous = 0;
 };
 int32_t nextColoured(ColouredNoise& source) {
     const int32_t raw = nextNoise(source.noise);
-    return filter(source.high, raw - filter(source.low, raw));
+    const int32_t coloured = filter(source.high, raw - filter(source.low, raw));
+    if (!source.closedTop) return coloured;
+    const int32_t averaged = (coloured + source.previous) / 2;
+    source.previous = coloured;
+    return averaged;
 }
 
 XmInstrument kick() {
@@ -174,51 +201,61 @@ Wave noiseHitWithTail(ColouredNoise source, int attackFrames, int tailFrames, in
 
 XmInstrument snare() {
     constexpr int Attack = 560;
-    ColouredNoise source{{0x2545F491u}, {0, 9000}, {0, 42000}};
+    ColouredNoise source{{0x2545F491u}, {0, 9000}, {0, 56000}};
     uint32_t phase = 0;
     Decay body{UnitQ16, decayOver(700)};
     const Wave wave = noiseHitWithTail(source, Attack, 256, 1400, [&](int) {
         phase += phaseStep(190 * 256, OctaveUpRate);
         return scaleQ16(sine(phase), advance(body)) / 2;
     });
-    return instrument("snare", makeSample({"snare", OctaveUp, 52, XmForwardLoop, Attack}, wave),
-                      envelope({{0, 64}, {2, 56}, {5, 22}, {9, 6}, {12, 0}}), 0);
+    return placed(instrument("snare", makeSample({"snare", OctaveUp, 58, XmForwardLoop, Attack}, wave),
+                             envelope({{0, 64}, {2, 56}, {5, 22}, {9, 6}, {12, 0}}), 0),
+                  NearLeft);
 }
 
 XmInstrument clap() {
     constexpr int Attack = 420;
-    ColouredNoise source{{0x6C8E9CF5u}, {0, 14000}, {0, 30000}};
+    ColouredNoise source{{0x6C8E9CF5u}, {0, 14000}, {0, 50000}};
     Wave wave = noiseHitWithTail(source, Attack, 192, 900, [](int) { return 0; });
     // Three quick hand claps before the tail: gaps cut into the first 40 ms.
     for (int i = 0; i < 300; ++i)
         if ((i % 100) > 70) wave[static_cast<size_t>(i)] /= 6;
-    return instrument("clap", makeSample({"clap", OctaveUp, 44, XmForwardLoop, Attack}, wave),
-                      envelope({{0, 64}, {3, 40}, {6, 12}, {9, 0}}), 0);
+    return placed(instrument("clap", makeSample({"clap", OctaveUp, 50, XmForwardLoop, Attack}, wave),
+                             envelope({{0, 64}, {3, 40}, {6, 12}, {9, 0}}), 0),
+                  NearRight);
 }
 
+// The cymbals' noise: lows cut hard and the top closed towards 16 kHz, so it stays a sheen rather than a
+// hiss and leaves little for the mixer's interpolation to mirror above it.
+constexpr bool ClosedTop = true;
+
 XmInstrument closedHat() {
-    ColouredNoise source{{0x7F4A7C15u}, {0, 40000}, {0, 60000}};
+    ColouredNoise source{{0x7F4A7C15u}, {0, 40000}, {0, 60000}, ClosedTop};
     Wave wave;
-    Decay level{UnitQ16, decayOver(160)};
-    for (int i = 0; i < 420; ++i) wave.push_back(scaleQ16(nextColoured(source), advance(level)));
+    Decay level{UnitQ16, decayOver(900)};
+    for (int i = 0; i < 2000; ++i) wave.push_back(scaleQ16(nextColoured(source), advance(level)));
     fadeTail(wave);
-    return instrument("closed hat", makeSample({"closed hat", OctaveUp, 20}, wave), {}, 0);
+    return placed(instrument("closed hat", makeSample({"closed hat", TwoOctavesUp, 64}, wave), {}, 0), Right);
 }
 
 XmInstrument openHat() {
-    constexpr int Attack = 160;
-    ColouredNoise source{{0x1B873593u}, {0, 38000}, {0, 62000}};
-    const Wave wave = noiseHitWithTail(source, Attack, 384, 900, [](int) { return 0; });
-    return instrument("open hat", makeSample({"open hat", OctaveUp, 28, XmForwardLoop, Attack}, wave),
-                      envelope({{0, 64}, {4, 44}, {10, 18}, {18, 0}}), 4095);
+    constexpr int Attack = 320;
+    ColouredNoise source{{0x1B873593u}, {0, 36000}, {0, 60000}, ClosedTop};
+    const Wave wave = noiseHitWithTail(source, Attack, 768, 1800, [](int) { return 0; });
+    return placed(instrument("open hat",
+                             makeSample({"open hat", TwoOctavesUp, 52, XmForwardLoop, Attack}, wave),
+                             envelope({{0, 64}, {4, 44}, {10, 18}, {18, 0}}), 4095),
+                  Left);
 }
 
 XmInstrument crash() {
-    constexpr int Attack = 127;
-    ColouredNoise source{{0xCC9E2D51u}, {0, 26000}, {0, 56000}};
-    const Wave wave = noiseHitWithTail(source, Attack, 704, 2400, [](int) { return 0; });
-    return instrument("crash", makeSample({"crash", OctaveUp, 32, XmForwardLoop, Attack}, wave),
-                      envelope({{0, 64}, {8, 44}, {24, 22}, {48, 8}, {72, 0}}), 0);
+    constexpr int Attack = 254;
+    ColouredNoise source{{0xCC9E2D51u}, {0, 26000}, {0, 60000}, ClosedTop};
+    const Wave wave = noiseHitWithTail(source, Attack, 1408, 4800, [](int) { return 0; });
+    // It blooms on the left and drifts across as it rings.
+    return placed(instrument("crash", makeSample({"crash", TwoOctavesUp, 40, XmForwardLoop, Attack}, wave),
+                             envelope({{0, 64}, {8, 44}, {24, 22}, {48, 8}, {72, 0}}), 0),
+                  Centre, envelope({{0, EnvelopeCentre - 12}, {72, EnvelopeCentre + 10}}));
 }
 
 XmInstrument tom() {
@@ -232,7 +269,7 @@ XmInstrument tom() {
         wave.push_back(scaleQ16(sine(phase), advance(body)));
     }
     fadeTail(wave);
-    return instrument("tom", makeSample({"tom", SameOctave, 50}, wave), {}, 0);
+    return placed(instrument("tom", makeSample({"tom", SameOctave, 50}, wave), {}, 0), Left);
 }
 
 XmInstrument bass() {
@@ -240,7 +277,7 @@ XmInstrument bass() {
     // A plucked saw: bright on the attack, darker each cycle, then its last cycle held as the loop.
     const Wave wave = morphingCycles(Length, Cycles, [](int k) { return sawSpectrum(28, 60000 - 4200 * k); });
     XmInstrument result =
-        instrument("bass", makeSample({"bass", CycleOf128, 40, XmForwardLoop, Length * (Cycles - 1)}, wave),
+        instrument("bass", makeSample({"bass", CycleOf128, 36, XmForwardLoop, Length * (Cycles - 1)}, wave),
                    envelope({{0, 64}, {3, 54}, {10, 44}, {30, 36}}, 3), 3000);
     return result;
 }
@@ -264,43 +301,51 @@ XmInstrument subBass() {
 XmInstrument pluck() {
     constexpr int Length = 64, Cycles = 6;
     const Wave wave =
-        morphingCycles(Length, Cycles, [](int k) { return pulseSpectrum(24, 380, 56000 - 4000 * k); });
+        morphingCycles(Length, Cycles, [](int k) { return pulseSpectrum(28, 380, 64000 - 1200 * k); });
     return instrument("pluck",
-                      makeSample({"pluck", CycleOf64, 34, XmForwardLoop, Length * (Cycles - 1)}, wave),
+                      makeSample({"pluck", CycleOf64, 44, XmForwardLoop, Length * (Cycles - 1)}, wave),
                       envelope({{0, 64}, {2, 44}, {8, 22}, {20, 8}, {32, 0}}), 2000);
 }
 
 XmInstrument pad() {
     constexpr int Length = 64, Cycles = 8;
-    // Pulse width swept across the loop and played back and forth: the classic slow PWM shimmer.
+    // Pulse width swept across the loop and played back and forth: the classic slow PWM shimmer, with
+    // enough upper harmonics to sparkle.
     const Wave wave =
-        morphingCycles(Length, Cycles, [](int k) { return pulseSpectrum(16, 180 + 40 * k, 50000); });
+        morphingCycles(Length, Cycles, [](int k) { return pulseSpectrum(28, 180 + 40 * k, 63000); });
     XmInstrument result =
-        instrument("pad", makeSample({"pad", CycleOf64, 34, XmPingPongLoop, 0}, wave),
+        instrument("pad", makeSample({"pad", CycleOf64, 46, XmPingPongLoop, 0}, wave),
                    envelope({{0, 0}, {16, 40}, {40, 52}, {80, 44}, {120, 52}}, -1, 2, 4), 500);
     setAutoVibrato(result, {40, 3, 5});
-    return result;
+    // Each chord sweeps from the left to the right within its bar, and on while it holds.
+    return placed(result, Centre,
+                  envelope({{0, EnvelopeCentre},
+                            {24, EnvelopeCentre - 26},
+                            {72, EnvelopeCentre + 26},
+                            {120, EnvelopeCentre - 26}},
+                           -1, 1, 3));
 }
 
 XmInstrument lead() {
     constexpr int Length = 64, Attack = 2, Sustain = 6;
     Wave wave = morphingCycles(Length, Attack, [](int k) { return sawSpectrum(28, 60000 - 2000 * k); });
     append(wave, morphingCycles(Length, Sustain, [](int k) {
-               std::vector<int32_t> mix = pulseSpectrum(24, 250 + 30 * k, 52000);
-               const std::vector<int32_t> edge = sawSpectrum(24, 52000);
-               for (size_t h = 0; h < mix.size(); ++h) mix[h] = (mix[h] + edge[h]) / 2;
+               std::vector<int32_t> mix = pulseSpectrum(24, 250 + 30 * k, 63500);
+               const std::vector<int32_t> edge = sawSpectrum(24, 63500);
+               for (size_t h = 0; h < mix.size(); ++h) mix[h] = (mix[h] + 2 * edge[h]) / 3;
                return mix;
            }));
     XmInstrument result =
-        instrument("lead", makeSample({"lead", CycleOf64, 44, XmPingPongLoop, Length * Attack}, wave),
+        instrument("lead", makeSample({"lead", CycleOf64, 46, XmPingPongLoop, Length * Attack}, wave),
                    envelope({{0, 44}, {2, 64}, {10, 52}, {40, 46}}, 2), 1400);
     setAutoVibrato(result, {48, 5, 9}); // held notes start to sing after a beat
     return result;
 }
 
 XmInstrument flute() {
-    return singleCycle("flute", 64, CycleOf64, 32, {1000, 260, 110, 40, 16},
-                       envelope({{0, 0}, {4, 60}, {10, 52}}, 2), 900, {32, 4, 7});
+    return placed(singleCycle("flute", 64, CycleOf64, 38, {1000, 260, 110, 40, 16},
+                              envelope({{0, 0}, {4, 60}, {10, 52}}, 2), 900, {32, 4, 7}),
+                  NearLeft);
 }
 
 XmInstrument bell() {
@@ -315,14 +360,23 @@ XmInstrument bell() {
         amplitudes[10] = 240 - 60 * k;
         return amplitudes;
     });
-    return instrument("bell", makeSample({"bell", CycleOf64, 36, XmForwardLoop, Length * (Cycles - 1)}, wave),
-                      envelope({{0, 64}, {6, 40}, {24, 20}, {60, 6}, {90, 0}}), 600);
+    return placed(instrument("bell",
+                             makeSample({"bell", CycleOf64, 42, XmForwardLoop, Length * (Cycles - 1)}, wave),
+                             envelope({{0, 64}, {6, 40}, {24, 20}, {60, 6}, {90, 0}}), 600),
+                  Right);
 }
 
 XmInstrument choir() {
     // An "ah": harmonics near 700 Hz and 1.2 kHz lifted when the note sits around A-3.
-    return singleCycle("choir", 128, CycleOf128, 34, {500, 600, 1000, 700, 520, 600, 300, 120, 60, 30},
-                       envelope({{0, 0}, {20, 50}, {40, 44}}, 2), 400, {20, 4, 6});
+    // It sways against the pad's sweep: right first, then left.
+    return placed(singleCycle("choir", 128, CycleOf128, 40, {500, 600, 1000, 700, 520, 600, 300, 120, 60, 30},
+                              envelope({{0, 0}, {20, 50}, {40, 44}}, 2), 400, {20, 4, 6}),
+                  Centre,
+                  envelope({{0, EnvelopeCentre},
+                            {24, EnvelopeCentre + 24},
+                            {72, EnvelopeCentre - 24},
+                            {120, EnvelopeCentre + 24}},
+                           -1, 1, 3));
 }
 
 XmInstrument stab() {
@@ -338,28 +392,33 @@ XmInstrument stab() {
         }
         return amplitudes;
     });
-    return instrument("stab", makeSample({"stab", CycleOf64, 40, XmForwardLoop, Length * (Cycles - 1)}, wave),
-                      envelope({{0, 64}, {3, 40}, {10, 18}, {18, 0}}), 0);
+    return placed(instrument("stab",
+                             makeSample({"stab", CycleOf64, 46, XmForwardLoop, Length * (Cycles - 1)}, wave),
+                             envelope({{0, 64}, {3, 40}, {10, 18}, {18, 0}}), 0),
+                  NearRight);
 }
 
 XmInstrument riser() {
     ColouredNoise source{{0x85EBCA6Bu}, {0, 12000}, {0, 24000}};
     Wave wave;
     for (int i = 0; i < 256; ++i) wave.push_back(nextColoured(source));
-    return instrument("riser", makeSample({"riser", SameOctave, 28, XmForwardLoop, 0}, wave),
-                      envelope({{0, 0}, {8, 64}}, 1), 1600);
+    // It rises from the left across to the right over its bar.
+    return placed(instrument("riser", makeSample({"riser", SameOctave, 28, XmForwardLoop, 0}, wave),
+                             envelope({{0, 0}, {8, 64}}, 1), 1600),
+                  Centre, envelope({{0, EnvelopeCentre - 24}, {96, EnvelopeCentre + 24}}));
 }
 
 XmInstrument shaker() {
-    ColouredNoise source{{0xE6546B64u}, {0, 46000}, {0, 50000}};
+    constexpr int Rise = 80; // a soft start: the grains pile up before they die away
+    ColouredNoise source{{0xE6546B64u}, {0, 46000}, {0, 60000}, ClosedTop};
     Wave wave;
-    Decay level{UnitQ16, decayOver(140)};
-    for (int i = 0; i < 244; ++i) {
-        const int32_t rise = std::min(i, 40);
-        wave.push_back(scaleQ16(nextColoured(source), advance(level)) * rise / 40);
+    Decay level{UnitQ16, decayOver(280)};
+    for (int i = 0; i < 488; ++i) {
+        const int32_t rise = std::min(i, Rise);
+        wave.push_back(scaleQ16(nextColoured(source), advance(level)) * rise / Rise);
     }
     fadeTail(wave);
-    return instrument("shaker", makeSample({"shaker", OctaveUp, 24}, wave), {}, 0);
+    return placed(instrument("shaker", makeSample({"shaker", TwoOctavesUp, 48}, wave), {}, 0), Left);
 }
 
 } // namespace

@@ -13,6 +13,9 @@ constexpr uint8_t FineVolumeDown = 0x80;
 constexpr uint8_t FineVolumeUp = 0x90;
 constexpr uint8_t VibratoSpeed = 0xA0;
 constexpr uint8_t VibratoDepth = 0xB0;
+constexpr uint8_t SetPanning = 0xC0;
+constexpr uint8_t PanningSlideLeft = 0xD0;
+constexpr uint8_t PanningSlideRight = 0xE0;
 constexpr uint8_t TonePortamento = 0xF0;
 constexpr int MaxVolume = 0x40;
 constexpr int FirstLetterEffect = 10; // A
@@ -63,6 +66,22 @@ uint8_t volumeNibble(uint8_t base, const std::string& digits, const std::string&
     return static_cast<uint8_t>(base | y);
 }
 
+// The volume-column commands written as one letter and one hex digit.
+struct NibblePart {
+    char letter;
+    uint8_t base;
+};
+constexpr NibblePart NibbleParts[] = {
+    {'u', VolumeSlideUp},  {'d', VolumeSlideDown}, {'s', VibratoSpeed},     {'b', VibratoDepth},
+    {'g', TonePortamento}, {'p', SetPanning},      {'l', PanningSlideLeft}, {'r', PanningSlideRight},
+};
+
+uint8_t nibblePartBase(char letter, const std::string& token) {
+    for (const NibblePart& part : NibbleParts)
+        if (part.letter == letter) return part.base;
+    fail(token, "unknown volume-column part");
+}
+
 void applyPart(XmCell& cell, const std::string& part, const std::string& token) {
     if (part.empty()) fail(token, "empty part");
     const char head = part[0];
@@ -80,18 +99,8 @@ void applyPart(XmCell& cell, const std::string& part, const std::string& token) 
             const int volume = hexValue(digits, token);
             if (volume > MaxVolume) fail(token, "volume above 40");
             cell.volumeColumn = static_cast<uint8_t>(VolumeSet + volume);
-        } else if (kind == 'u')
-            cell.volumeColumn = volumeNibble(VolumeSlideUp, digits, token);
-        else if (kind == 'd')
-            cell.volumeColumn = volumeNibble(VolumeSlideDown, digits, token);
-        else if (kind == 's')
-            cell.volumeColumn = volumeNibble(VibratoSpeed, digits, token);
-        else if (kind == 'b')
-            cell.volumeColumn = volumeNibble(VibratoDepth, digits, token);
-        else if (kind == 'g')
-            cell.volumeColumn = volumeNibble(TonePortamento, digits, token);
-        else
-            fail(token, "unknown volume-column part");
+        } else
+            cell.volumeColumn = volumeNibble(nibblePartBase(kind, token), digits, token);
         return;
     }
     if (part.size() != 3) fail(token, "effect of three characters expected");

@@ -7,6 +7,7 @@
 // A note or `.` may carry, joined without spaces:  @name (this note's instrument),
 //   :vHH  volume 00..40 (hex)   :uH / :dH  volume slide up / down every tick
 //   :fuH / :fdH  fine volume up / down    :sH / :bH  vibrato speed / depth    :gH  tone portamento
+//   :pH  panning H x 16 (0 left .. F right)    :lH / :rH  panning slide left / right every tick
 //   :EXY  an effect, letter or digit then two hex digits (A0F, 047, E93, ED3, R35, 3FF ...).
 // Example: "@lead A-4:v30 . . . C-5:4A2 . off . | ..."
 #pragma once

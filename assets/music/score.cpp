@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-// Channels: 0 kick, 1 snare and clap, 2 hats and crash, 3 bass, 4 lead, 5 pluck, 6 pad and choir,
-// 7 colour (bell, stabs, riser, toms). A bar is 16 rows (4 rows a beat); a pattern is four bars.
-// Harmony: i-VI-III-VII (Am F C G) for the verse and the groove, iv-VI-III-V (Dm F C E) for the
+// Channels: 0 kick, 1 snare and clap, 2 hats and crash (the flute's echo in the breakdown), 3 bass, 4 lead, 5
+// pluck, 6 pad and choir, 7 colour (bell, stabs, riser, toms). A bar is 16 rows (4 rows a beat); a pattern is
+// four bars. Harmony: i-VI-III-VII (Am F C G) for the verse and the groove, iv-VI-III-V (Dm F C E) for the
 // second theme, VI-III-VII-i (F C G Am) for the breakdown.
 
 namespace {
@@ -81,13 +81,15 @@ const std::string HatGroove =
 const std::string HatDrive =
     "@hat C-4:v1C . C-4@ohat C-4:v0C  C-4:v1C . C-4@ohat .  C-4:v1C . C-4@ohat C-4:v0C  "
     "C-4:v1C C-4:v0C C-4@ohat C-4:v14";
+// The shaker's pairs answer each other across the field.
 const std::string ShakerEighths =
-    "@shaker . . C-4 C-4:v10  . . C-4 C-4:v10  . . C-4 C-4:v10  . . C-4 C-4:v10";
+    "@shaker . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0";
 // A crash on the downbeat rings for most of the bar before the hats come back.
 const std::string CrashBar = "C-4@crash . . .  . . . .  . . . .  . . C-4@ohat .";
 
-// Tom fill for the colour channel; EDy delays make the last ones flams.
-const std::string TomFill = "@tom . . . .  . . . .  C-5 . A-4 .  F-4 D-4 C-4:ED2 A-3:ED3";
+// Tom fill for the colour channel, rolling from the high tom on the right down to the floor tom on the
+// left; EDy delays make the last ones flams.
+const std::string TomFill = "@tom . . . .  . . . .  C-5:pC . A-4:pA .  F-4:p8 D-4:p6 C-4:ED2 A-3:ED3";
 
 // ---- Bass --------------------------------------------------------------------------------------------
 
@@ -121,13 +123,20 @@ const ArpFigure ArpFigures[] = {
     {"Dm", "A-3 D-4 F-4 A-4 D-5 A-4 F-4 D-4"}, {"E", "G#3 B-3 E-4 G#4 B-4 G#4 E-4 B-3"},
 };
 
+// Where each note of a bar's figure sounds (8xx): the first figure climbs from left to right, the second
+// comes back, so the arpeggio circles the listener.
+const char* const ArpPlaces[] = {"820", "850", "880", "8B0", "8E0", "8B0", "880", "850",
+                                 "8E0", "8B0", "880", "850", "820", "850", "880", "8B0"};
+
 // One bar of the chord's figure; with a volume, every note carries it (":v18").
 std::string arpBar(const std::string& chord, const std::string& volume = "") {
     for (const ArpFigure& figure : ArpFigures) {
         if (figure.chord != chord) continue;
         std::string text = "@pluck";
         std::istringstream notes(figure.notes + " " + figure.notes);
-        for (std::string note; notes >> note;) text += " " + note + (volume.empty() ? "" : ":" + volume);
+        int step = 0;
+        for (std::string note; notes >> note; ++step)
+            text += " " + note + (volume.empty() ? "" : ":" + volume) + ":" + ArpPlaces[step];
         return text;
     }
     throw NotationError("no arpeggio figure for chord " + chord);
@@ -138,11 +147,16 @@ const std::string ArpSecond = join({arpBar("Dm"), arpBar("F"), arpBar("C"), arpB
 const std::string ArpEntrance =
     join({arpBar("Am", "v0C"), arpBar("F", "v14"), arpBar("C", "v1C"), arpBar("G", "v20")});
 
-// Chord shimmer: a pluck every beat with the arpeggio effect (0xy) held on every row.
+// Chord shimmer: a pluck every beat with the arpeggio effect (0xy) held on every row; each beat swings
+// out from the centre (volume-column panning slides), to the left and then to the right.
 std::string shimmerBar(const char* root, const char* chord, const char* volume) {
     const std::string hit = std::string(root) + ":" + volume + ":" + chord;
-    const std::string hold = std::string(".:") + chord;
-    return "@pluck " + repeat(hit + " " + hold + " " + hold + " " + hold, 4);
+    std::string beats;
+    for (const char* swing : {"l3", "r3"}) {
+        const std::string hold = std::string(".:") + swing + ":" + chord;
+        beats += repeat(hit + " " + hold + " " + hold + " " + hold, 2);
+    }
+    return "@pluck " + beats;
 }
 
 const std::string PadVerse =
@@ -190,6 +204,29 @@ const std::string FluteBreakA =
 const std::string FluteBreakB =
     "@flute A-4 . C-5 .  F-5 . . .  E-5 . . .  C-5 . . . |  E-5 . . .  G-5 . . .  . . . .  E-5 . . . |"
     "D-5 . . .  . . B-4 .  D-5 . . .  G-5 . . . |  E-5 . . .  . . . .  off . . .  . . . .";
+// An echo of a melody line for a free channel: its first `rows` rows, `delay` rows late, every note
+// quieter and thrown to the other side (8xx on each note, as each new note resets the panning).
+std::string echoOf(const std::string& line, const std::string& instrument, int rows, int delay,
+                   const std::string& volume, const std::string& place) {
+    std::vector<std::string> cells;
+    std::istringstream tokens(line);
+    for (std::string token; tokens >> token;)
+        if (token != "|" && token[0] != '@') cells.push_back(token);
+    if (static_cast<int>(cells.size()) < rows - delay) throw NotationError("echo longer than its line");
+    std::string text = "@" + instrument;
+    for (int i = 0; i < delay; ++i) text += " .";
+    for (int i = 0; i < rows - delay; ++i) {
+        const std::string& cell = cells[static_cast<size_t>(i)];
+        const bool note = cell[0] != '.' && cell != "off";
+        text += " " + (note ? cell + ":" + volume + ":" + place : cell);
+    }
+    return text;
+}
+// The breakdown's flute answered a dotted eighth later from the right.
+constexpr int EchoDelay = 3;
+const std::string FluteEchoA = echoOf(FluteBreakA, "flute", Rows, EchoDelay, "v14", "8D0");
+const std::string FluteEchoB = echoOf(FluteBreakB, "flute", 2 * Bar, EchoDelay, "v14", "8D0");
+
 // Closing phrase that hands back to the groove.
 const std::string LeadTurnaround =
     "@lead . . . .  . . . .  . . . .  . . . . |  . . . .  . . . .  E-5 . D-5 .  C-5 . . . |"
@@ -207,10 +244,10 @@ const std::string BellIntro =
 const std::string BellBreak =
     "@bell A-5:v18 . . .  . . . .  F-5:v14 . . .  . . . . |  G-5:v18 . . .  . . . .  E-5:v14 . . .  . . . . |"
     "D-5:v18 . . .  . . . .  B-4:v14 . . .  . . . . |  C-5:v18 . . .  . . . .  E-5:v14 . . .  A-4:v10 . . .";
-// Power-chord stabs (root and fifth) on the off-beats.
+// Power-chord stabs (root and fifth) on the off-beats, thrown left, right and back to the middle.
 std::string stabBar(const char* root) {
     const std::string note = std::string(root) + "@stab";
-    return ". . " + note + " .  . . . .  . . " + note + " .  . . . " + note;
+    return ". . " + note + ":p5 .  . . . .  . . " + note + ":pB .  . . . " + note;
 }
 const std::string StabsVerse = join({stabBar("A-3"), stabBar("F-3"), stabBar("C-4"), stabBar("G-3")});
 // The riser climbs two octaves (1xx) while it swells (volume-column slide up) to about 40.
@@ -268,16 +305,16 @@ std::vector<PatternText> patternTexts() {
         {Rows,
          {verseGroove, join({repeat(GhostBeat, 3), SnareFill}), repeat(HatGroove, 4), BassSecond, LeadSecondB,
           ArpSecond, PadSecond, rest(4)}},
-        // 10 breakdown: no drums; sub bass, choir, shimmer and the flute.
+        // 10 breakdown: no drums; sub bass, choir, shimmer and the flute with its echo.
         {Rows,
-         {rest(4), rest(4), rest(4), SubBreak, FluteBreakA,
+         {rest(4), rest(4), FluteEchoA, SubBreak, FluteBreakA,
           join({shimmerBar("F-3", "047", "v20"), shimmerBar("C-4", "047", "v20"),
                 shimmerBar("G-3", "047", "v20"), shimmerBar("A-3", "037", "v20")}),
           ChoirBreak, BellBreak}},
         // 11 breakdown, building: kick returns, the snare rolls and the riser lifts into the climax.
         {Rows,
          {join({rest(1), repeat(KickOne, 1), repeat(KickHalf, 1), KickFour}), SnareRollBuild,
-          join({rest(2), repeat(ShakerEighths, 2)}), SubBreak, FluteBreakB,
+          join({FluteEchoB, repeat(ShakerEighths, 2)}), SubBreak, FluteBreakB,
           join({shimmerBar("F-3", "047", "v24"), shimmerBar("C-4", "047", "v28"),
                 shimmerBar("G-3", "047", "v2C"), shimmerBar("A-3", "037", "v30")}),
           ChoirBreak, join({rest(3), RiserBar})}},

@@ -100,12 +100,14 @@ bool platformOpenDisplay(int32_t width, int32_t height, const char* title) {
     SDL_ShowCursor(SDL_DISABLE);
     sdlDisplay.refreshPeriodTicks = refreshPeriodOf(sdlDisplay.window);
     sdlDisplay.lastPresentEnd = 0;
+    sdlDisplay.firstPresentPending = true;
     return true;
 }
 
-void platformPresent(const uint16_t* pixels) {
+namespace {
+
+void showFrame(const uint16_t* pixels) {
     SDL_Renderer* renderer = sdlDisplay.renderer;
-    if (renderer == nullptr || pixels == nullptr) return;
     if (sdlDisplay.textureLost) {
         // The device was reset: the texture is made again; the pictures live in memory and need nothing.
         SDL_DestroyTexture(sdlDisplay.texture);
@@ -126,6 +128,19 @@ void platformPresent(const uint16_t* pixels) {
     const uint64_t start = SDL_GetPerformanceCounter();
     SDL_RenderPresent(renderer);
     waitOutRefresh(start, SDL_GetPerformanceCounter());
+}
+
+} // namespace
+
+void platformPresent(const uint16_t* pixels) {
+    if (sdlDisplay.renderer == nullptr || pixels == nullptr) return;
+    if (sdlDisplay.firstPresentPending) {
+        const DriverAllocations firstPresent; // some drivers set up for good at the first present
+        showFrame(pixels);
+        sdlDisplay.firstPresentPending = false;
+        return;
+    }
+    showFrame(pixels);
 }
 
 void platformWaitRefresh() {

@@ -14,6 +14,7 @@ struct SdlDisplay {
     bool textureLost;            // the renderer's device was reset
     uint64_t refreshPeriodTicks; // in SDL performance-counter units
     uint64_t lastPresentEnd;     // when the last present counts as shown; 0 before the first
+    bool firstPresentPending;    // no frame shown since the display was opened
 };
 
 extern SdlDisplay sdlDisplay;

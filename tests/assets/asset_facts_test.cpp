@@ -64,6 +64,25 @@ TEST(EmbeddedPictures, BackgroundsConvertToZeroAndContentDoesNot) {
     for (int corner = 0; corner < 4; ++corner) EXPECT_EQ(smoke.rgb565(corner % 2 * 63, corner / 2 * 63), 0);
 }
 
+TEST(EmbeddedPictures, TitleTaglineStandsAtLeastTwelvePixelsTall) {
+    // Below the name's letters only the tagline is pale in every component; the grid lines are magenta
+    // (little green) and the haze is dark. The tallest run of rows holding pale ink is the tagline.
+    constexpr int BelowTheName = 120, Pale = 128, InkPerRow = 20, LeastHeight = 12;
+    const BmpView title{titlePictureBmp()};
+    int run = 0, tallest = 0;
+    for (int y = BelowTheName; y < title.height(); ++y) {
+        int pale = 0;
+        for (int x = 0; x < title.width(); ++x) {
+            uint8_t r, g, b;
+            title.rgb(x, y, r, g, b);
+            pale += r >= Pale && g >= Pale && b >= Pale;
+        }
+        run = pale >= InkPerRow ? run + 1 : 0;
+        tallest = std::max(tallest, run);
+    }
+    EXPECT_GE(tallest, LeastHeight);
+}
+
 TEST(EmbeddedPictures, SmokeGlowsWhiteInTheCentreThroughVioletToBlack) {
     const BmpView smoke{smokeTextureBmp()};
     uint8_t r, g, b;

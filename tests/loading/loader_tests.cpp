@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "player/loading/loader_hooks.h"
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_loader.h"
 #include "player/replay/sequencer.h"
@@ -71,6 +72,35 @@ TEST(LoadModule, ReadsTheSongHeaderAndInstallsTheSequencer) {
     EXPECT_EQ(song->initialGlobalVolume, 64);
     EXPECT_EQ(song->tickHandler, &advanceTick);
     EXPECT_EQ(song->sampleLoader, nullptr);
+}
+
+// What the upper layers install reaches every song: the tick handler at load, the release hook at free,
+// before anything of the song is released.
+void otherTick(Module&) {}
+int32_t releasedChannels = -1;
+void noteRelease(Module& song) {
+    releasedChannels = song.channelCount + (song.patterns != nullptr ? 100 : 0);
+}
+
+TEST(LoadModule, StoresTheInstalledTickHandlerAndRunsTheReleaseHookFirst) {
+    const TickHandler installed = loadedTickHandler();
+    ASSERT_EQ(installed, &advanceTick) << "the replay installs its sequencer";
+    setLoadedTickHandler(otherTick);
+    setSongReleaseHook(noteRelease);
+    xmb::Module m;
+    m.channels = 5;
+    m.patterns.emplace_back();
+    Module* song = loadModuleFromBytes(xmb::build(m)).release();
+    setLoadedTickHandler(installed);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->tickHandler, &otherTick);
+    releasedChannels = -1;
+    EXPECT_TRUE(freeModule(song));
+    EXPECT_EQ(releasedChannels, 105) << "the hook saw the whole song";
+    releasedChannels = -1;
+    EXPECT_FALSE(freeModule(nullptr));
+    EXPECT_EQ(releasedChannels, -1) << "no song, no hook";
+    setSongReleaseHook(nullptr);
 }
 
 TEST(LoadModule, AnyWrongSignatureByteRefusesAndClosesTheStream) {

@@ -32,6 +32,11 @@ TEST(Notation, EachTokenBecomesItsCell) {
         {".:s6", {0, 0, 0xA6, 0, 0}},
         {".:b4", {0, 0, 0xB4, 0, 0}},
         {".:g8", {0, 0, 0xF8, 0, 0}},
+        {"C-4:p3", {49, 0, 0xC3, 0, 0}},
+        {".:lA", {0, 0, 0xDA, 0, 0}},
+        {".:r4", {0, 0, 0xE4, 0, 0}},
+        {".:8C0", {0, 0, 0, 8, 0xC0}},
+        {".:P0C", {0, 0, 0, 25, 0x0C}},
         {".:047", {0, 0, 0, 0, 0x47}},
         {".:A0F", {0, 0, 0, 10, 0x0F}},
         {".:E93", {0, 0, 0, 14, 0x93}},
@@ -65,8 +70,8 @@ TEST(Notation, StarredInstrumentNumbersOnlyTheNextNote) {
 }
 
 TEST(Notation, MistakesAreRefusedByName) {
-    const char* const mistakes[] = {"H-4",  "C-8",  "C4",    "@snare C-4", "C-4:v41", ".:u10",
-                                    ".:x1", ".:A0", ".:a0F", ".:AGG",      "C-4:",    ".:fz1"};
+    const char* const mistakes[] = {"H-4",  "C-8",   "C4",    "@snare C-4", "C-4:v41", ".:u10", ".:x1",
+                                    ".:A0", ".:a0F", ".:AGG", "C-4:",       ".:fz1",   ".:p10", ".:r"};
     for (const char* text : mistakes) EXPECT_THROW(parseTrack(text, Names), NotationError) << text;
 }
 

@@ -1,11 +1,13 @@
 // The committed tune: reproduced by its composer, embedded whole, a valid XM in every header field,
 // and loaded by our loader with no value that would need confining.
 #include "assets/embedded_assets.h"
+#include "assets/music/instruments.h"
 #include "player/loading/module_records.h"
 #include "tests/music/tune_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,8 @@ TEST(TuneFile, LoadsWithTheIntendedShapeAndNothingToConfine) {
     EXPECT_EQ(song->defaultSpeed, 6);
     EXPECT_EQ(song->defaultBpm, 130);
 
+    // The kick, bass and lead channels are never moved off the centre; the others may be.
+    constexpr int CentredChannels[] = {0, 3, 4};
     constexpr uint8_t SetPanning = 0x08, Extended = 0x0E, ExtendedSetPanning = 0x8, PanningSlide = 0x19;
     for (int p = 0; p < song->patternSlotCount; ++p) {
         const Pattern& pattern = song->patterns[p];
@@ -115,12 +119,16 @@ TEST(TuneFile, LoadsWithTheIntendedShapeAndNothingToConfine) {
             const std::string where = "pattern " + std::to_string(p) + " cell " + std::to_string(i);
             EXPECT_TRUE(cell.note <= HighestNote || cell.note == KeyOffNote) << where;
             EXPECT_LE(cell.instrument, song->instrumentCount) << where;
+            if (std::find(std::begin(CentredChannels), std::end(CentredChannels), i % song->channelCount) ==
+                std::end(CentredChannels))
+                continue;
             EXPECT_NE(cell.effect, SetPanning) << where;
             EXPECT_NE(cell.effect, PanningSlide) << where;
             EXPECT_FALSE(cell.effect == Extended && cell.effectParam >> 4 == ExtendedSetPanning) << where;
             EXPECT_FALSE(cell.volumeColumn >= 0xC0 && cell.volumeColumn <= 0xEF) << where; // Cy, Dy, Ey
         }
     }
+    int placedOffCentre = 0;
     for (int i = 0; i < song->instrumentCount; ++i) {
         const Instrument& instrument = song->instruments[i];
         const std::string where = "instrument " + std::to_string(i + 1);
@@ -128,7 +136,12 @@ TEST(TuneFile, LoadsWithTheIntendedShapeAndNothingToConfine) {
         const Sample& sample = *instrument.samples[0];
         EXPECT_GT(sample.length, 0u) << where;
         EXPECT_LE(uint64_t{sample.loopStart} + sample.loopLength, sample.length) << where;
-        EXPECT_EQ(sample.panning, 128) << where;
+        const int number = i + 1;
+        if (number == Kick || number == Bass || number == SubBass || number == Lead) {
+            EXPECT_EQ(sample.panning, 128) << where;
+            EXPECT_FALSE(panningEnvelope(instrument).flags & EnvelopeOn) << where;
+        }
+        placedOffCentre += sample.panning != 128 || (panningEnvelope(instrument).flags & EnvelopeOn) != 0;
         EXPECT_LE(sample.volume, 64) << where;
         for (const Envelope& envelope : {volumeEnvelope(instrument), panningEnvelope(instrument)}) {
             if (!(envelope.flags & EnvelopeOn)) continue;
@@ -142,5 +155,6 @@ TEST(TuneFile, LoadsWithTheIntendedShapeAndNothingToConfine) {
             }
         }
     }
+    EXPECT_GE(placedOffCentre, 8) << "pads, arpeggios, hats and percussion are placed across the field";
     freeModule(song);
 }

@@ -1,9 +1,11 @@
 // A full pass of the tune, rendered offline through the output stream's own block path: it never
 // clips, never falls silent for a bar, every channel sounds, and after the last order it goes on at
-// the restart position.
+// the restart position; it is heard as wide, not mono, has air above 2 kHz and the loudness of a
+// mastered track.
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
 #include "player/replay/music_channel.h"
+#include "tests/music/stereo_measures.h"
 #include "tests/music/tune_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,11 @@ namespace {
 constexpr int RowsPerBar = 16;
 constexpr int SilenceLevel = 16; // |frame| at or below this counts as silence (about -66 dBFS)
 constexpr int32_t ClipLevel = 32767;
+constexpr double MostCorrelation = 0.9; // above this the two sides sound like one
+constexpr double AirFrom = 2000.0;      // Hz
+constexpr double LeastAirShare = 0.06;
+constexpr double ShortestPassSeconds = 120.0, LongestPassSeconds = 180.0;
+constexpr double TargetLoudness = -16.0, LoudnessTolerance = 2.0; // LUFS
 
 struct PassReport {
     std::vector<int> orders; // order positions in the sequence they were played
@@ -24,6 +31,10 @@ struct PassReport {
     long longestSilence = 0; // output frames
     long barFrames = 0;
     uint32_t soundingChannels = 0; // bit c: channel c's voice played a sample at a non-zero gain
+    long passFrames = 0;           // from play start until the sequencer first comes back
+    stereo_measures::StereoSums sides;
+    stereo_measures::Spectrum spectrum;
+    stereo_measures::Loudness loudness = stereo_measures::loudnessMeter(mixRate);
 };
 
 constexpr int32_t ChunkFrames = 256; // far shorter than a row, so no order goes unseen
@@ -44,6 +55,10 @@ PassReport renderFullPass(Module& song) {
             report.orders.push_back(song.currentOrder);
             if (static_cast<int>(report.orders.size()) > song.songLength) break; // the pass is over
         }
+        report.passFrames += ChunkFrames;
+        stereo_measures::addFrames(report.sides, pcm.data(), ChunkFrames);
+        stereo_measures::addFrames(report.spectrum, pcm.data(), ChunkFrames);
+        stereo_measures::addFrames(report.loudness, pcm.data(), ChunkFrames);
         for (int c = 0; c < song.channelCount; ++c) {
             const MixVoice& voice = *channels[c].voice;
             if (voice.sample && voice.sample->length > 0 && (voice.leftVolume > 0 || voice.rightVolume > 0))
@@ -75,5 +90,13 @@ TEST(TuneRender, AFullPassNeverClipsNorFallsSilentAndLoopsToTheRestartPosition) 
     EXPECT_GT(report.loudest, ClipLevel / 4) << "the tune should not be timid either";
     EXPECT_LE(report.longestSilence, report.barFrames);
     EXPECT_EQ(report.soundingChannels, (1u << song->channelCount) - 1);
+    const double seconds = static_cast<double>(report.passFrames) / mixRate;
+    EXPECT_GE(seconds, ShortestPassSeconds);
+    EXPECT_LE(seconds, LongestPassSeconds);
+
+    EXPECT_LE(stereo_measures::correlation(report.sides), MostCorrelation);
+    EXPECT_GT(stereo_measures::correlation(report.sides), 0.0) << "the sides should still belong together";
+    EXPECT_GE(stereo_measures::shareAbove(report.spectrum, AirFrom, mixRate), LeastAirShare);
+    EXPECT_NEAR(stereo_measures::integratedLoudness(report.loudness), TargetLoudness, LoudnessTolerance);
     freeModule(song);
 }

@@ -95,6 +95,44 @@ TEST(XmWriter, WhatItWritesLoadsBackAsMeant) {
     freeModule(loaded);
 }
 
+TEST(XmWriter, PanningPlacesAndMovementsLoadBackAsMeant) {
+    XmSong song = smallSong();
+    XmInstrument& instrument = song.instruments[0];
+    instrument.sample.panning = 200;
+    instrument.panning.points = {{0, 32}, {10, 8}, {30, 56}, {50, 8}};
+    instrument.panning.sustainPoint = 2;
+    instrument.panning.loopStart = 1;
+    instrument.panning.loopEnd = 3;
+    song.patterns[0].cells[1] = {49, 1, 0xC4, 0x08, 0x30}; // volume-column panning and 8xx
+    song.patterns[0].cells[3] = {0, 0, 0xE2, 0x19, 0x0C};  // slide right and Pxy
+    ASSERT_TRUE(validateSong(song).empty());
+    const std::vector<uint8_t> bytes = writeXm(song);
+    Module* loaded = loadModuleBytes(bytes.data(), bytes.size());
+    ASSERT_NE(loaded, nullptr);
+
+    const Instrument& loadedInstrument = loaded->instruments[0];
+    EXPECT_EQ(loadedInstrument.samples[0]->panning, 200);
+    EXPECT_EQ(loadedInstrument.panningPointCount, 4);
+    EXPECT_EQ(loadedInstrument.panningEnvelopeFlags, EnvelopeOn | EnvelopeSustain | EnvelopeLoop);
+    EXPECT_EQ(loadedInstrument.panningSustainPoint, 2);
+    EXPECT_EQ(loadedInstrument.panningLoopStart, 1);
+    EXPECT_EQ(loadedInstrument.panningLoopEnd, 3);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(loadedInstrument.panningEnvelopePoints[i].tick, instrument.panning.points[i].tick) << i;
+        EXPECT_EQ(loadedInstrument.panningEnvelopePoints[i].value, instrument.panning.points[i].value) << i;
+    }
+    EXPECT_EQ(loadedInstrument.volumePointCount, 3) << "the volume envelope is still its own";
+    const PatternCell& placed = loaded->patterns[0].cells[1];
+    EXPECT_EQ(placed.volumeColumn, 0xC4);
+    EXPECT_EQ(placed.effect, 0x08);
+    EXPECT_EQ(placed.effectParam, 0x30);
+    const PatternCell& sliding = loaded->patterns[0].cells[3];
+    EXPECT_EQ(sliding.volumeColumn, 0xE2);
+    EXPECT_EQ(sliding.effect, 0x19);
+    EXPECT_EQ(sliding.effectParam, 0x0C);
+    freeModule(loaded);
+}
+
 TEST(XmWriter, FaultsThatWouldNeedConfiningAreCaught) {
     const std::pair<const char*, std::function<void(XmSong&)>> faults[] = {
         {"loop past the end", [](XmSong& s) { s.instruments[0].sample.loopLength = 5; }},
@@ -114,6 +152,14 @@ TEST(XmWriter, FaultsThatWouldNeedConfiningAreCaught) {
         {"ticks not rising", [](XmSong& s) { s.instruments[0].volume.points[2].tick = 4; }},
         {"envelope value above 64", [](XmSong& s) { s.instruments[0].volume.points[0].value = 65; }},
         {"sample volume above 64", [](XmSong& s) { s.instruments[0].sample.volume = 65; }},
+        {"panning envelope value above 64",
+         [](XmSong& s) {
+             s.instruments[0].panning.points = {{0, 32}, {4, 65}};
+         }},
+        {"panning envelope of one point",
+         [](XmSong& s) {
+             s.instruments[0].panning.points = {{0, 32}};
+         }},
         {"note above key-off", [](XmSong& s) { s.patterns[0].cells[1].note = 98; }},
         {"missing instrument", [](XmSong& s) { s.patterns[0].cells[1].instrument = 2; }},
         {"order names a missing pattern", [](XmSong& s) { s.orders.push_back(2); }},
