@@ -1,9 +1,15 @@
 #include "player/loading/sample_preparation.h"
 
+#include <algorithm>
+
 namespace {
 constexpr uint8_t EightBits = 8;
 constexpr uint8_t SixteenBits = 16;
 constexpr int WidenShift = 8; // an 8-bit value becomes the high half of a frame
+constexpr int64_t AdpcmTableSize = 16;
+constexpr int64_t AdpcmFramesPerByte = 2;
+constexpr uint8_t NibbleMask = 0x0F;
+constexpr int NibbleShift = 4;
 
 void playOnce(Sample& sample) {
     sample.loopMode = LoopNone;
@@ -41,8 +47,22 @@ void confineSampleToFrames(Sample& sample, uint32_t maxFrames) {
         sample.loopLength = sample.length - sample.loopStart;
 }
 
-uint32_t storedByteCount(const Sample& sample) {
+uint32_t storedByteCount(const Sample& sample, bool adpcm) {
+    if (adpcm) {
+        if (sample.length == 0) return 0;
+        return static_cast<uint32_t>(AdpcmTableSize + (int64_t{sample.length} + 1) / AdpcmFramesPerByte);
+    }
     return static_cast<uint32_t>(uint64_t{sample.bitsPerSample} * sample.length / 8);
+}
+
+uint32_t framesInBytes(const Sample& sample, bool adpcm, int64_t byteCount) {
+    int64_t frames = 0;
+    if (adpcm) {
+        frames = (byteCount - AdpcmTableSize) * AdpcmFramesPerByte;
+    } else {
+        frames = byteCount / (sample.bitsPerSample / 8);
+    }
+    return static_cast<uint32_t>(std::clamp<int64_t>(frames, 0, UINT32_MAX));
 }
 
 void decodeSampleFrames(Sample& sample, const uint8_t* stored, bool deltaCoded) {
@@ -61,6 +81,20 @@ void decodeSampleFrames(Sample& sample, const uint8_t* stored, bool deltaCoded) 
         sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(frames[k]));
         frames[k] = static_cast<int16_t>(sum);
     }
+}
+
+void decodeAdpcmFrames(Sample& sample, const uint8_t* stored) {
+    int8_t deltas[AdpcmTableSize];
+    for (int64_t i = 0; i < AdpcmTableSize; ++i) deltas[i] = static_cast<int8_t>(stored[i]);
+    const uint8_t* indexes = stored + AdpcmTableSize;
+    uint8_t value = 0; // wraps within 8 bits
+    for (uint32_t k = 0; k < sample.length; ++k) {
+        const uint8_t pair = indexes[k / AdpcmFramesPerByte];
+        const uint8_t index = (k % AdpcmFramesPerByte == 0) ? (pair & NibbleMask) : (pair >> NibbleShift);
+        value = static_cast<uint8_t>(value + deltas[index]);
+        sample.data[k] = static_cast<int16_t>(static_cast<int8_t>(value) * (1 << WidenShift));
+    }
+    sample.bitsPerSample = SixteenBits;
 }
 
 void writeLoopGuard(Sample& sample) {

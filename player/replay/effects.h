@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "player/loading/module_records.h"
+#include "player/replay/effect_helpers.h"
 #include "player/replay/music_channel.h"
+#include "player/replay/row_flow.h"
 
 // Effect numbers as the format counts them: 0-9, then A = 10 ... Z = 35.
 inline constexpr uint8_t EffectArpeggio = 0x0;
@@ -57,16 +59,29 @@ struct ChannelRowState {
     int32_t savedVolume; // volume, period and panning before this row (for EDy)
     int32_t savedPeriod;
     int32_t savedPanning;
-};
-
-// The mark carried across one row's channels: a Bxx was seen, so a later Dxy keeps its order.
-struct RowFlowState {
-    bool positionJumpSeen;
+    bool noteStarts; // a note in the cell, not held by a tone portamento
+    bool portaGuard; // 3xx, 5xy or the volume column's Fy: the note only aims the slide
 };
 
 // The cell's effect at the row tick, flow control included.
 void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell,
                     const ChannelRowState& state, RowFlowState& flow);
+// EDy with y != 0: the cell waits for tick y (ED0 plays at once).
+inline bool delaysNote(const PatternCell& cell) {
+    return cell.effect == EffectExtended && highNibble(cell.effectParam) == ExtendedNoteDelay &&
+           lowNibble(cell.effectParam) != 0;
+}
+
+// E5y: the finetune it gives the channel's note, (y - 8) x 16 in 1/128 semitones.
+inline bool setsFinetune(const PatternCell& cell) {
+    return cell.effect == EffectExtended && highNibble(cell.effectParam) == ExtendedFinetune;
+}
+inline int8_t finetuneOfParam(uint8_t param) {
+    constexpr int32_t FinetuneCentre = 8;
+    constexpr int32_t FinetuneNibbleUnit = 16;
+    return static_cast<int8_t>((lowNibble(param) - FinetuneCentre) * FinetuneNibbleUnit);
+}
+
 // The cell's effect on a later tick.
 void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cell,
                      const Instrument& instrument, Sample& sample);

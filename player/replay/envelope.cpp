@@ -129,6 +129,13 @@ void triggerInstrument(MusicChannel& channel, const Sample& sample) {
     channel.updateFlags |= UpdateVolume | UpdatePanning;
 }
 
+void releaseNote(MusicChannel& channel, const Instrument& instrument) {
+    channel.keyOff = 1;
+    if ((instrument.volumeEnvelopeFlags & EnvelopeOn) != 0) return;
+    channel.volume = 0;
+    channel.updateFlags |= UpdateVolume;
+}
+
 void stepChannelEnvelopes(MusicChannel& channel, const Instrument& instrument) {
     if ((instrument.volumeEnvelopeFlags & EnvelopeOn) != 0 && channel.volEnvDone == 0) {
         stepEnvelope(channel, volumeEnvelope(instrument), volumeEnvelopeState(channel), UpdateVolume);

@@ -25,5 +25,8 @@ void stepEnvelope(MusicChannel& channel, const Envelope& envelope, EnvelopeState
 void setVolumeEnvelopePosition(MusicChannel& channel, const Instrument& instrument, int32_t tick);
 // One tick of both envelopes (where on and not done) and of the fadeout after key-off.
 void stepChannelEnvelopes(MusicChannel& channel, const Instrument& instrument);
+// Key-off: the note is released; without a volume envelope its volume drops to 0 (a later volume command
+// can bring it back).
+void releaseNote(MusicChannel& channel, const Instrument& instrument);
 // Resets volume and panning from the sample, the envelopes, fadeout, oscillators and tremor.
 void triggerInstrument(MusicChannel& channel, const Sample& sample);

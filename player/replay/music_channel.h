@@ -11,13 +11,14 @@ inline constexpr uint8_t UpdateFrequency = 0x01;
 inline constexpr uint8_t UpdateVolume = 0x02;
 inline constexpr uint8_t UpdatePanning = 0x04;
 inline constexpr uint8_t StartVoice = 0x08;
+inline constexpr uint8_t StopVoice = 0x10; // start no note and let the playing one fade to silence
 inline constexpr uint8_t RewindVoice = 0x20;
 inline constexpr uint8_t HeldBackUpdates = UpdateFrequency | UpdateVolume | UpdatePanning | StartVoice;
 
 struct MusicChannel {
     uint8_t noteIndex;
     uint8_t updateFlags;
-    MixVoice* voice;  // never null while a song plays
+    MixVoice* voice; // never null while a song plays
     int32_t period;
     int32_t volume;
     int32_t panning;
@@ -69,6 +70,8 @@ struct MusicChannel {
     uint8_t fineVolumeSlideMemory;
     uint8_t finePortaUpMemory;
     uint8_t finePortaDownMemory;
+    int8_t finetune;           // of the playing note: its sample's, or what E5y set for it
+    uint8_t pendingInstrument; // a cell's instrument number without a note, taken by the next note
 };
 
 extern MusicChannel channels[MaxChannels];

@@ -11,57 +11,24 @@
 
 namespace {
 
-constexpr int32_t LastBreakRow = 63;
-constexpr int32_t FirstBpmValue = 32; // Fxx below this sets the speed
 constexpr int32_t SampleOffsetUnit = 256;
 constexpr int32_t PanningNibbleUnit = 16;
 constexpr uint8_t VibratoWaveBits = 0x0F; // waveControl: low nibble vibrato, high nibble tremolo
 constexpr uint8_t TremoloWaveBits = 0xF0;
 constexpr int32_t TremoloWaveShift = 4;
 
-void positionJump(Module& song, uint8_t order, RowFlowState& flow) {
-    song.nextRow = 0;
-    song.nextOrder = order >= song.songLength ? 0 : order;
-    flow.positionJumpSeen = true;
-}
-
-void patternBreak(Module& song, uint8_t param, const RowFlowState& flow) {
-    const int32_t row = 10 * highNibble(param) + lowNibble(param);
-    if (!flow.positionJumpSeen) song.nextOrder = song.currentOrder + 1;
-    if (song.nextOrder >= song.songLength) song.nextOrder = 0;
-    song.nextRow = row > LastBreakRow ? 0 : row;
-}
-
-void patternLoop(Module& song, MusicChannel& channel, uint8_t count) {
-    if (count == 0) {
-        channel.loopRow = song.currentRow;
-        return;
-    }
-    if (channel.loopCount == 0) {
-        channel.loopCount = count;
-    } else {
-        --channel.loopCount;
-    }
-    if (channel.loopCount != 0) song.nextRow = channel.loopRow;
-}
-
-void setSpeedOrTempo(Module& song, uint8_t value) {
-    if (value < FirstBpmValue) {
-        song.speed = value;
-    } else {
-        setBpm(song, value);
-    }
-}
-
-// 9xx: start the next note at the offset, or rewind the playing voice when the offset lies past the end.
-void sampleOffset(MusicChannel& channel, const Sample& sample, uint8_t param) {
+// 9xx: the cell's starting note begins at the offset, or is silent when the offset lies past the sample's
+// end. Without a note it only remembers; under a tone portamento it does nothing.
+void sampleOffset(MusicChannel& channel, const ChannelRowState& state, uint8_t param) {
+    if (state.portaGuard) return;
     if (param != 0) channel.sampleOffsetMemory = param;
+    if (!state.noteStarts) return;
     const uint64_t offset = static_cast<uint64_t>(channel.sampleOffsetMemory) * SampleOffsetUnit;
-    const uint64_t playableEnd = static_cast<uint64_t>(sample.loopStart) + sample.loopLength;
+    const uint64_t playableEnd = static_cast<uint64_t>(state.sample->loopStart) + state.sample->loopLength;
     if (offset < playableEnd) {
         channel.voice->startOffset = static_cast<int32_t>(offset);
     } else {
-        channel.updateFlags = (channel.updateFlags & ~StartVoice) | RewindVoice;
+        channel.updateFlags = (channel.updateFlags & ~StartVoice) | StopVoice;
     }
 }
 
@@ -164,13 +131,9 @@ void fineVolumeDown(MusicChannel& channel, uint8_t y) {
     setVolume(channel, loweredToZero(channel.volume, channel.fineVolumeSlideMemory));
 }
 
-// The shared stand-in must stay all zero for every channel that falls back on it.
-void setFinetune(Sample& sample, uint8_t y) {
-    if (&sample != &emptySample) sample.finetune = static_cast<int8_t>(y);
-}
-
-// EDy: the row's changes wait for tick y.
-void holdBackForNoteDelay(MusicChannel& channel, const ChannelRowState& state) {
+// EDy: the row's changes wait for tick y; ED0 plays them at once.
+void holdBackForNoteDelay(MusicChannel& channel, const ChannelRowState& state, uint8_t y) {
+    if (y == 0) return;
     channel.volume = state.savedVolume;
     channel.period = state.savedPeriod;
     channel.panning = state.savedPanning;
@@ -184,8 +147,8 @@ void applyExtendedRowEffect(Module& song, MusicChannel& channel, uint8_t param,
     case ExtendedFinePortaUp: finePorta(channel, channel.finePortaUpMemory, y, -1); break;
     case ExtendedFinePortaDown: finePorta(channel, channel.finePortaDownMemory, y, +1); break;
     case ExtendedVibratoWaveform: channel.waveControl = (channel.waveControl & TremoloWaveBits) | y; break;
-    case ExtendedFinetune: setFinetune(*state.sample, y); break;
-    case ExtendedPatternLoop: patternLoop(song, channel, y); break;
+    case ExtendedFinetune: break; // tunes the channel's note before its period (row processing)
+    case ExtendedPatternLoop: patternLoop(song, {channel.loopRow, channel.loopCount}, y); break;
     case ExtendedTremoloWaveform:
         channel.waveControl =
             static_cast<uint8_t>((y << TremoloWaveShift) | (channel.waveControl & VibratoWaveBits));
@@ -193,9 +156,12 @@ void applyExtendedRowEffect(Module& song, MusicChannel& channel, uint8_t param,
     case ExtendedSetPanning: setPanning(channel, y * PanningNibbleUnit); break;
     case ExtendedFineVolumeUp: fineVolumeUp(channel, y); break;
     case ExtendedFineVolumeDown: fineVolumeDown(channel, y); break;
-    case ExtendedNoteDelay: holdBackForNoteDelay(channel, state); break;
-    case ExtendedPatternDelay: song.patternDelay = song.speed * y; break;
-    default: break; // E0y, E3y, E9y, ECy, EFy: nothing at the row tick
+    case ExtendedNoteCut:
+        if (y == 0) setVolume(channel, 0); // EC0 cuts on the row tick, ECy on tick y
+        break;
+    case ExtendedNoteDelay: holdBackForNoteDelay(channel, state, y); break;
+    case ExtendedPatternDelay: delayPattern(song, y); break;
+    default: break; // E0y, E3y, E9y, EFy: nothing at the row tick
     }
 }
 
@@ -223,7 +189,7 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
     case EffectVibratoVolumeSlide: vibratoVolumeSlide(channel, param); break;
     case EffectTremolo: setTremolo(channel, param); break;
     case EffectSetPanning: setPanning(channel, param); break;
-    case EffectSampleOffset: sampleOffset(channel, *state.sample, param); break;
+    case EffectSampleOffset: sampleOffset(channel, state, param); break;
     case EffectVolumeSlide: rememberIfSet(channel.volumeSlideMemory, param); break;
     case EffectPositionJump: positionJump(song, param, flow); break;
     case EffectSetVolume: setVolume(channel, param); break; // deliberately not capped
@@ -232,7 +198,7 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
     case EffectSpeedTempo: setSpeedOrTempo(song, param); break;
     case EffectGlobalVolume: setGlobalVolume(song, channel, param); break;
     case EffectGlobalVolumeSlide: rememberIfSet(song.globalVolumeSlideMemory, param); break; // song-wide
-    case EffectKeyOff: break; // set with the key-off note, before the envelopes step
+    case EffectKeyOff: break; // K00 is taken with the key-off note, before the envelopes step
     case EffectEnvelopePosition: envelopePosition(channel, *state.instrument, param); break;
     case EffectPanningSlide: rememberPanningSlide(channel, param); break;
     case EffectMultiRetrig: rememberMultiRetrig(channel, param); break;

@@ -15,18 +15,29 @@ bool isNote(uint8_t note) {
     return note >= 1 && note <= HighestNote;
 }
 
-// 3xx and 5xy keep the playing note: the cell's note only aims the slide.
-bool guardsPorta(uint8_t effect) {
-    return effect == EffectTonePorta || effect == EffectTonePortaVolumeSlide;
+// 3xx, 5xy and the volume column's Fy keep the playing note: the cell's note only aims the slide.
+bool guardsPorta(const PatternCell& cell) {
+    return cell.effect == EffectTonePorta || cell.effect == EffectTonePortaVolumeSlide ||
+           isVolumeColumnTonePorta(cell.volumeColumn);
+}
+
+// An instrument number without a note keeps the playing sample; the next note without a number takes it.
+void takeInstrumentAndNote(MusicChannel& channel, const PatternCell& cell, bool noteStarts) {
+    if (cell.instrument != 0 && !noteStarts) channel.pendingInstrument = cell.instrument;
+    if (!noteStarts) return;
+    const uint8_t instrument = cell.instrument != 0 ? cell.instrument : channel.pendingInstrument;
+    if (instrument != 0) channel.instrumentIndex = instrument - 1;
+    channel.pendingInstrument = 0;
+    channel.noteIndex = cell.note - 1;
 }
 
 void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& cell, RowFlowState& flow) {
-    const bool guard = guardsPorta(cell.effect);
-    if (cell.instrument != 0 && !guard) channel.instrumentIndex = cell.instrument - 1;
-    if (isNote(cell.note) && !guard) channel.noteIndex = cell.note - 1;
+    const bool guard = guardsPorta(cell);
+    const bool noteStarts = isNote(cell.note) && !guard;
+    if (!guard) takeInstrumentAndNote(channel, cell, noteStarts);
     const ChannelSound sound = lookUpSound(song, channel);
     const ChannelRowState state{sound.instrument, sound.sample, channel.volume, channel.period,
-                                channel.panning};
+                                channel.panning,  noteStarts,   guard};
 
     // A tremolo that stops leaves its last offset in the volume.
     if (channel.lastEffect == EffectTremolo && cell.effect != EffectTremolo) {
@@ -35,9 +46,15 @@ void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& c
     channel.lastEffect = cell.effect;
     channel.volumeDelta = 0;
     channel.updateFlags = 0;
+    // E5y tunes the note in its own cell; the next note start without it takes its sample's finetune.
+    if (setsFinetune(cell)) {
+        channel.finetune = finetuneOfParam(cell.effectParam);
+    } else if (noteStarts) {
+        channel.finetune = sound.sample->finetune;
+    }
     if (isNote(cell.note)) {
         channel.realNote = static_cast<uint8_t>(cell.note + sound.sample->relativeNote - 1);
-        channel.notePeriod = notePeriodFor(song, channel.realNote, sound.sample->finetune);
+        channel.notePeriod = notePeriodFor(song, channel.realNote, channel.finetune);
         if (!guard) channel.period = channel.notePeriod;
         channel.updateFlags = StartVoice;
     }
@@ -45,10 +62,10 @@ void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& c
     channel.updateFlags |= UpdateFrequency | UpdateVolume;
     if (cell.instrument != 0) triggerInstrument(channel, *sound.sample);
     if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
-    if (cell.note == KeyOffNote || cell.effect == EffectKeyOff) channel.keyOff = 1;
-    // Without a volume envelope a released note is silent at once.
-    if ((sound.instrument->volumeEnvelopeFlags & EnvelopeOn) == 0 && channel.keyOff != 0)
-        channel.volEnvOutput = 0;
+    // A delayed key-off waits for its tick; Kxx with xx != 0 acts on tick xx.
+    if ((cell.note == KeyOffNote && !delaysNote(cell)) ||
+        (cell.effect == EffectKeyOff && cell.effectParam == 0))
+        releaseNote(channel, *sound.instrument);
     stepChannelEnvelopes(channel, *sound.instrument);
     applyRowEffect(song, channel, cell, state, flow);
     applyAutoVibrato(channel, *sound.instrument);

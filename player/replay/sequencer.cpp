@@ -36,6 +36,8 @@ void confinePosition(Module& song) {
         song.currentRow = 0;
 }
 
+} // namespace
+
 void decideNextPosition(Module& song) {
     if (song.nextRow != -1) return;
     song.nextRow = song.currentRow + 1;
@@ -46,23 +48,29 @@ void decideNextPosition(Module& song) {
     }
 }
 
-} // namespace
+void moveToNextRow(Module& song) {
+    if (song.nextOrder >= 0) song.currentOrder = song.nextOrder;
+    if (song.nextRow >= 0) song.currentRow = song.nextRow;
+    confinePosition(song);
+}
 
-void advanceTick(Module& song) {
-    if (song.currentTick == 0) {
-        if (song.nextOrder >= 0) song.currentOrder = song.nextOrder;
-        if (song.nextRow >= 0) song.currentRow = song.nextRow;
-        confinePosition(song);
-        processRow(song);
-        decideNextPosition(song);
-    } else {
-        processTick(song);
-    }
+void countTick(Module& song) {
     ++song.currentTick;
     if (song.currentTick >= song.speed + song.patternDelay) {
         song.patternDelay = 0;
         song.currentTick = 0;
     }
+}
+
+void advanceTick(Module& song) {
+    if (song.currentTick == 0) {
+        moveToNextRow(song);
+        processRow(song);
+        decideNextPosition(song);
+    } else {
+        processTick(song);
+    }
+    countTick(song);
 }
 
 void setBpm(Module& song, int32_t bpm) {
@@ -73,7 +81,7 @@ void setBpm(Module& song, int32_t bpm) {
         std::max<int64_t>(TickLengthNumerator / (2 * static_cast<int64_t>(song.bpm)), 1));
 }
 
-void resetPlaybackState(Module& song) {
+void resetSongPosition(Module& song) {
     song.globalVolume = song.initialGlobalVolume;
     song.nextOrder = -1;
     song.nextRow = -1;
@@ -84,6 +92,10 @@ void resetPlaybackState(Module& song) {
     song.currentTick = 0;
     song.patternDelay = 0;
     setBpm(song, song.defaultBpm);
+}
+
+void resetPlaybackState(Module& song) {
+    resetSongPosition(song);
     const int32_t count = playedChannelCount(song);
     for (int32_t c = 0; c < count; ++c) {
         channels[c] = MusicChannel{};

@@ -8,6 +8,15 @@
 void advanceTick(Module& song);
 // Stores bpm and recomputes samplesPerTick = (5 x mixRate) / (2 x bpm).
 void setBpm(Module& song, int32_t bpm);
+// The steps of advanceTick, for those that follow the song's position without playing it:
+// the row tick's move to the position decided after the previous row (confined to the song),
+void moveToNextRow(Module& song);
+// the decision after a row's effects (the next row, or the next order past the pattern's end),
+void decideNextPosition(Module& song);
+// and the tick count that ends each row after speed + patternDelay ticks.
+void countTick(Module& song);
+// The song's playback fields from its defaults, as at play start; no channel or voice is touched.
+void resetSongPosition(Module& song);
 // Play start: the song's playback fields from its defaults, and its first channelCount channels cleared,
 // channel c on voice slot c. The voice table must have been reset first.
 void resetPlaybackState(Module& song);

@@ -61,15 +61,15 @@ void vibratoVolumeSlide(MusicChannel& channel) {
     slideVolume(channel);
 }
 
-void arpeggio(const Module& song, MusicChannel& channel, uint8_t param, const Sample& sample, int32_t tick) {
+void arpeggio(const Module& song, MusicChannel& channel, uint8_t param, int32_t tick) {
     if (param == 0) return;
     const int32_t step = tick % ArpeggioSteps;
     const int32_t semitones = step == 1 ? highNibble(param) : step == 2 ? lowNibble(param) : 0;
     if (song.flags & LinearFrequencyFlag) {
         channel.periodDelta = PeriodsPerSemitone * semitones;
     } else {
-        channel.periodDelta = amigaPeriod(channel.realNote + semitones, sample.finetune) -
-                              amigaPeriod(channel.realNote, sample.finetune);
+        channel.periodDelta = amigaPeriod(channel.realNote + semitones, channel.finetune) -
+                              amigaPeriod(channel.realNote, channel.finetune);
     }
     channel.updateFlags |= UpdateFrequency;
 }
@@ -85,9 +85,23 @@ void multiRetrig(MusicChannel& channel, int32_t tick) {
 }
 
 // EDy: the held-back note starts on tick y; every other later tick keeps the row's changes from the voice.
-void noteDelay(MusicChannel& channel, const PatternCell& cell, Sample& sample, int32_t tick) {
-    if (tick != lowNibble(cell.effectParam)) {
+// A delayed key-off only releases; a cell with neither note nor instrument restarts the playing note as it
+// stands.
+void noteDelay(MusicChannel& channel, const PatternCell& cell, const Instrument& instrument, Sample& sample,
+               int32_t tick) {
+    const uint8_t delay = lowNibble(cell.effectParam);
+    if (delay == 0) return; // ED0 played on the row tick
+    if (tick != delay) {
         channel.updateFlags &= ~HeldBackUpdates;
+        return;
+    }
+    if (cell.note == KeyOffNote) {
+        releaseNote(channel, instrument);
+        return;
+    }
+    if (cell.note == 0 && cell.instrument == 0) {
+        if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
+        channel.updateFlags |= HeldBackUpdates;
         return;
     }
     triggerInstrument(channel, sample);
@@ -108,12 +122,19 @@ void noteCut(MusicChannel& channel, uint8_t cutTick, int32_t tick) {
     channel.updateFlags |= UpdateVolume;
 }
 
-void applyExtendedTickEffect(MusicChannel& channel, const PatternCell& cell, Sample& sample, int32_t tick) {
+// Kxx: the key-off on tick xx of the row; none when the row is shorter.
+void keyOffOnTick(const Module& song, MusicChannel& channel, const Instrument& instrument, uint8_t keyOffTick,
+                  int32_t tick) {
+    if (keyOffTick == tick && keyOffTick < song.speed) releaseNote(channel, instrument);
+}
+
+void applyExtendedTickEffect(MusicChannel& channel, const PatternCell& cell, const Instrument& instrument,
+                             Sample& sample, int32_t tick) {
     const uint8_t y = lowNibble(cell.effectParam);
     switch (highNibble(cell.effectParam)) {
     case ExtendedRetrigger: retrigger(channel, y, tick); break; // envelopes keep running
     case ExtendedNoteCut: noteCut(channel, y, tick); break;
-    case ExtendedNoteDelay: noteDelay(channel, cell, sample, tick); break;
+    case ExtendedNoteDelay: noteDelay(channel, cell, instrument, sample, tick); break;
     default: break; // the other E-effects act at the row tick only
     }
 }
@@ -129,11 +150,11 @@ void slidePanning(MusicChannel& channel) {
 
 } // namespace
 
-void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cell, const Instrument&,
-                     Sample& sample) {
+void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cell,
+                     const Instrument& instrument, Sample& sample) {
     const int32_t tick = song.currentTick;
     switch (cell.effect) {
-    case EffectArpeggio: arpeggio(song, channel, cell.effectParam, sample, tick); break;
+    case EffectArpeggio: arpeggio(song, channel, cell.effectParam, tick); break;
     case EffectPortaUp: slidePeriodUp(channel); break;
     case EffectPortaDown: slidePeriod(channel, PortaStep * channel.portaDownMemory); break; // no pitch floor
     case EffectTonePorta: tonePorta(channel); break;
@@ -142,11 +163,12 @@ void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cel
     case EffectVibratoVolumeSlide: vibratoVolumeSlide(channel); break;
     case EffectTremolo: applyTremolo(channel); break; // moves its own phase
     case EffectVolumeSlide: slideVolume(channel); break;
-    case EffectExtended: applyExtendedTickEffect(channel, cell, sample, tick); break;
+    case EffectExtended: applyExtendedTickEffect(channel, cell, instrument, sample, tick); break;
     case EffectGlobalVolumeSlide: slideGlobalVolume(song); break; // voices follow at their next volume update
     case EffectPanningSlide: slidePanning(channel); break;
     case EffectMultiRetrig: multiRetrig(channel, tick); break;
     case EffectTremor: applyTremor(channel); break;
-    default: break; // 8, 9, B, C, D, F, G, K, L, X and the numbers without a meaning: row tick only
+    case EffectKeyOff: keyOffOnTick(song, channel, instrument, cell.effectParam, tick); break;
+    default: break; // 8, 9, B, C, D, F, G, L, X and the numbers without a meaning: row tick only
     }
 }

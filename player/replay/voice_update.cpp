@@ -89,6 +89,10 @@ void updateVoice(MusicChannel& channel, Sample& sample, const Module& song) {
     uint8_t flags = channel.updateFlags;
     if (static_cast<int64_t>(channel.period) + channel.periodDelta == 0) flags &= ~UpdateFrequency;
     MixVoice* voice = channel.voice;
+    if ((flags & StopVoice) != 0) {
+        voice = freeVoiceFor(channel);
+        voice->sample = nullptr;
+    }
     if ((flags & StartVoice) != 0) {
         voice = freeVoiceFor(channel);
         startNote(*voice, sample);

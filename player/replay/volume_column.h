@@ -4,6 +4,12 @@
 
 #include "player/replay/music_channel.h"
 
+// 0xFy: tone portamento, which holds the cell's note as 3xx does.
+inline bool isVolumeColumnTonePorta(uint8_t volumeColumn) {
+    constexpr uint8_t TonePortaFirst = 0xF0;
+    return volumeColumn >= TonePortaFirst;
+}
+
 // The row-tick meaning of a non-zero volume-column byte.
 void applyVolumeColumn(MusicChannel& channel, uint8_t volumeColumn);
 // The later-tick meaning of the volume-column byte (slides, vibrato, tone portamento).

@@ -230,12 +230,16 @@ TEST(LoadModule, InstrumentWithoutSamplesIsEmptyAndTheNextStartsAfterItsHeader) 
     EXPECT_EQ(second.keymap[10], 3);
 }
 
-TEST(LoadModule, InstrumentWithSeventeenSamplesRefusesTheModule) {
+TEST(LoadModule, InstrumentWithSeventeenSamplesKeepsSixteenAndTheNextInstrumentFollows) {
     xmb::Module m = oneSampleSong(xmb::Sample{.frames = {1, 2}});
     m.instruments.push_back(m.instruments[0]);
-    m.instruments[1].sampleCount = 17;
-    EXPECT_FALSE(loadModuleFromBytes(xmb::build(m)));
-    m.instruments[1].sampleCount = 16; // the limit itself is fine
+    m.instruments[1].samples.assign(17, xmb::Sample{.frames = {3, 4}});
+    m.instruments.push_back(xmb::instrumentWith({xmb::Sample{.frames = {6}}}));
+    ModulePtr song = loadModuleFromBytes(xmb::build(m));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->instruments[1].sampleCount, 16);
+    EXPECT_EQ(song->instruments[2].samples[0]->data[0], 6 * 256);
+    m.instruments[1].samples.resize(16); // the limit itself is fine
     EXPECT_TRUE(loadModuleFromBytes(xmb::build(m)));
 }
 

@@ -58,23 +58,45 @@ TEST(EffectsRender, ArpeggioCyclesThreePitches) {
 }
 
 TEST(EffectsRender, NoteCutAndNoteDelayChangeWhatIsHeard) {
+    constexpr bool On = true;
+    constexpr bool Off = false;
     struct Case {
         const char* name;
-        PlacedCell cell;
+        std::vector<PlacedCell> cells;
         std::vector<bool> sounding; // per tick, once the gain ramp has settled
+        SongShape shape = {};
     };
+    const PlacedCell note = at(0, 0, NoteC4, Instrument1, 0);
     const Case cases[] = {
         {"EC2 silences on tick 2",
-         at(0, 0, NoteC4, Instrument1, 0, 'E', 0xC2),
-         {true, true, false, false, false, false}},
-        {"ED2 starts on tick 2",
-         at(0, 0, NoteC4, Instrument1, 0, 'E', 0xD2),
-         {false, false, true, true, true, true}},
+         {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xC2)},
+         {On, On, Off, Off, Off, Off}},
+        {"EC0 silences on the row tick", {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xC0)}, {Off, Off, Off, Off}},
+        {"ED2 starts on tick 2", {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xD2)}, {Off, Off, On, On, On, On}},
+        {"ED0 sounds from the row tick", {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xD0)}, {On, On, On, On}},
+        {"a key-off with ED1 releases on tick 1 and never restarts the note",
+         {note, at(1, 0, KeyOffNote, 0, 0, 'E', 0xD1)},
+         {On, On, On, On, Off, Off},
+         SongShape{.speed = 3}},
+        {"9xx at or past the sample's end silences its note",
+         {note, at(1, 0, NoteC4, 0, 0, '9', 0x10)},
+         {On, On, Off, Off},
+         SongShape{.speed = 2}},
+        {"a released note without a volume envelope comes back with Cxx",
+         {note, at(1, 0, KeyOffNote, 0, 0), at(2, 0, 0, 0, 0, 'C', 0x20)},
+         {On, On, Off, Off, On, On},
+         SongShape{.speed = 2}},
+        {"an instrument number without a note, even of a missing instrument, resets the playing sample's "
+         "volume",
+         {at(0, 0, NoteC4, Instrument1, SetVolume + 0), at(1, 0, 0, 9, 0)},
+         {Off, Off, On, On},
+         SongShape{.speed = 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestSong test(SongShape{}, {c.cell});
-        const std::vector<std::vector<int16_t>> ticks = renderTicks(test, DefaultBpm, 6);
+        TestSong test(c.shape, c.cells);
+        const std::vector<std::vector<int16_t>> ticks =
+            renderTicks(test, DefaultBpm, static_cast<int32_t>(c.sounding.size()));
         std::vector<bool> sounding;
         for (const std::vector<int16_t>& tick : ticks) sounding.push_back(settledPeak(tick) > 0);
         EXPECT_EQ(sounding, c.sounding);

@@ -58,7 +58,10 @@ TEST(EffectsRetrigger, NoteStartsPerTick) {
          {80, 80, 80, 64},
          SongShape{.speed = 2}},
         {"EC2 cuts on tick 2", {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xC2)}, volumeOf, {48, 48, 0, 0, 0, 0}},
-        {"EC0 never cuts", {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xC0)}, volumeOf, {48, 48, 48, 48, 48, 48}},
+        {"EC0 cuts on the row tick",
+         {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xC0)},
+         volumeOf,
+         {0, 0, 0, 0, 0, 0}},
     });
 }
 
@@ -137,12 +140,21 @@ TEST(EffectsRetrigger, SampleOffsetPlacesTheNoteStart) {
          {2048, 2048},
          rowPerTick},
         {"... on the twin slot each time", remembered, voiceSlotOf, {0, 32}, rowPerTick},
-        {"an offset at the sample's end rewinds the playing voice instead, with or without a note",
+        {"an offset at the sample's end silences its note; without a note 9xx only remembers",
+         pastTheEnd,
+         soundingOf,
+         {1, 1, 1, 0},
+         rowPerTick},
+        {"... the silent note leaves the old one to fade out on the other slot",
+         pastTheEnd,
+         voiceSlotOf,
+         {0, 0, 32, 0},
+         rowPerTick},
+        {"... and the playing voice is not moved back",
          pastTheEnd,
          positionOf,
-         {1024, 0, 1024, 0},
+         {1024, 1024, 1024, 1024},
          rowPerTick},
-        {"... and starts no note", pastTheEnd, voiceSlotOf, {0, 0, 32, 32}, rowPerTick},
     });
 }
 

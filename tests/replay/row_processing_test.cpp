@@ -112,15 +112,20 @@ TEST_F(RowFixture, KeyOffWithoutVolumeEnvelopeSilencesAtOnceAndStaysReleased) {
     t.cell(0, 0, 0) = {NoteC4, 1, 0, 0, 0};
     t.cell(0, 1, 0) = {KeyOffNote, 0, 0, 0, 0};
     t.cell(0, 2, 0) = {NoteD4, 0, 0, 0, 0};
+    t.cell(0, 3, 0) = {0, 0, 0, 0xC, 40};
     t.start();
     t.ticks(2);
     EXPECT_EQ(channel.noteIndex, 48);
     EXPECT_EQ(channel.keyOff, 1);
-    EXPECT_EQ(channel.volEnvOutput, 0);
+    EXPECT_EQ(channel.volume, 0); // the volume drops; the envelope output is left as it was
+    EXPECT_EQ(channel.volEnvOutput, 64);
     EXPECT_EQ(channel.voice->volume, 0);
     t.ticks(1);
     EXPECT_EQ(channel.keyOff, 1);
     EXPECT_EQ(channel.voice->volume, 0);
+    t.ticks(1); // a volume command brings the released note back
+    EXPECT_EQ(channel.keyOff, 1);
+    EXPECT_GT(channel.voice->volume, 0);
 }
 
 TEST_F(RowFixture, KeyOffWithVolumeEnvelopeReleasesTheSustainAndFadesOut) {

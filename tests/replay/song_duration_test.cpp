@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "player/replay/song_duration.h"
 #include "song_fixture.h"
+#include "tests/replay/replayed_duration.h"
+#include "tests/support/module_loading.h"
+#include "tests/support/xm_builder.h"
 
 namespace {
 
@@ -66,6 +72,91 @@ TEST(SongDuration, CappedAtThirtyMinutes) {
     t.song.defaultBpm = 1;
     t.song.defaultSpeed = 31;
     EXPECT_EQ(songDurationFrames(t.song), MaxSongDurationFrames);
+}
+
+// A tempo no loaded song has (the loader keeps 255 and below) still meets the bound on ticks scanned.
+TEST(SongDuration, TheScanStepsNoMoreThanItsTickBound) {
+    // 256 orders of 256 rows at speed 31: two million ticks before it repeats.
+    const std::vector<int32_t> longest(OrderTableSize, 256);
+    TestSong t(1, longest);
+    t.song.defaultBpm = 32767; // 3 frames a tick
+    t.song.defaultSpeed = 31;
+    const SongDurationScan scan = scanSongDuration(t.song);
+    EXPECT_EQ(scan.ticks, MaxScannedTicks);
+    EXPECT_EQ(scan.frames, MaxScannedTicks * 3);
+
+    TestSong fastest(1, longest);
+    fastest.song.defaultBpm = 255; // 432 frames a tick: 30 minutes come first
+    fastest.song.defaultSpeed = 31;
+    const SongDurationScan full = scanSongDuration(fastest.song);
+    EXPECT_EQ(full.frames, MaxSongDurationFrames);
+    EXPECT_EQ(full.ticks, (MaxSongDurationFrames + 431) / 432);
+    EXPECT_LT(full.ticks, MaxScannedTicks);
+
+    TestSong once(1, {4});
+    EXPECT_EQ(scanSongDuration(once.song).ticks, 4 * 6 + 1); // and the row tick that finds the repeat
+}
+
+// A header alone (336 bytes: 256 orders of missing 64-row patterns) with a BPM of 32767 and speed 65535:
+// loaded at 255 BPM and speed 31, it is scanned in the ticks 30 minutes take at that tempo, not in the
+// hundreds of millions its raw header asked for.
+TEST(SongDuration, AHeaderTempoOf32767IsScannedWithinTheBound) {
+    xmb::Module m;
+    m.channels = 32;
+    m.speed = 65535;
+    m.bpm = 32767;
+    m.orders.resize(256);
+    for (int i = 0; i < 256; ++i) m.orders[i] = static_cast<uint8_t>(i);
+    const std::vector<uint8_t> bytes = xmb::build(m);
+    ASSERT_EQ(bytes.size(), 336u);
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->defaultBpm, 255);
+    EXPECT_EQ(song->defaultSpeed, 31);
+    const SongDurationScan scan = scanSongDuration(*song);
+    EXPECT_EQ(scan.frames, MaxSongDurationFrames);
+    EXPECT_EQ(scan.ticks, (MaxSongDurationFrames + 431) / 432);
+}
+
+// The scan follows only the flow effects on a copy; the whole replay, notes and all, must go the same way.
+TEST(SongDuration, TheScanAgreesWithTheWholeReplay) {
+    struct Case {
+        const char* label;
+        std::vector<int32_t> rows;
+        std::vector<std::tuple<int32_t, int32_t, int32_t, PatternCell>> cells; // pattern, row, channel, cell
+        int16_t restart = 0;
+    };
+    const Case cases[] = {
+        {"breaks, jumps and loops across channels",
+         {8, 4, 6},
+         {{0, 1, 0, {49, 1, 0, EffectE, 0x60}},
+          {0, 3, 1, {0, 0, 0, EffectE, 0x62}},
+          {0, 5, 0, {0, 0, 0, 0xD, 0x02}},
+          {0, 5, 2, {0, 0, 0, EffectJump, 2}},
+          {2, 1, 0, {0, 0, 0, EffectSpeed, 2}},
+          {2, 2, 3, {0, 0, 0, EffectE, 0xE3}},
+          {2, 3, 1, {0, 0, 0, EffectSpeed, 200}},
+          {2, 5, 2, {0, 0, 0, EffectJump, 1}}},
+         1},
+        {"a loop row carried into the next pattern and F00",
+         {4, 4},
+         {{0, 2, 0, {0, 0, 0, EffectE, 0x60}},
+          {1, 1, 0, {0, 0, 0, EffectE, 0x61}},
+          {1, 2, 3, {0, 0, 0, EffectSpeed, 0}},
+          {1, 3, 2, {0, 0, 0, 0xD, 0x99}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestSong t(4, c.rows);
+        t.addInstrument();
+        t.song.restartPosition = c.restart;
+        for (const auto& [pattern, row, channel, cell] : c.cells) t.cell(pattern, row, channel) = cell;
+        const SongDurationScan scan = scanSongDuration(t.song);
+        const SongDurationScan replayed = replay_test::replayedDuration(t.song);
+        EXPECT_EQ(scan.frames, replayed.frames);
+        EXPECT_EQ(scan.ticks, replayed.ticks);
+        EXPECT_GT(scan.ticks, 20);
+    }
 }
 
 TEST(SongDuration, AFollowingPlayStartBeginsAtTheTop) {

@@ -7,6 +7,9 @@
 //     song.instruments.push_back(xmb::instrumentWith(xmb::Sample{.frames = {0, 10, 20}}));
 //     std::vector<uint8_t> bytes = xmb::build(song);
 //
+// Version 0x0102 writes that version's layout: every instrument with its sample headers, then the patterns
+// (rows - 1 in one byte), then all sample data. With adpcmTable a sample's frames are coded as table indexes
+// (each frame must be reachable by one table step from the one before; the reserved byte becomes 0xAD).
 // Sample frames are given as plain values and delta-coded by the builder; lengths and loops are given in
 // frames and written in bytes. Every std::optional override writes that raw value instead, to make
 // malformed files.
@@ -35,6 +38,7 @@ struct Pattern {
     bool packCells = true; // false writes every cell as five plain bytes
     std::optional<std::vector<uint8_t>> packedData{}; // written verbatim as the pattern's data
     std::optional<uint16_t> packedSize{};             // header's packed size instead of the data's length
+    std::optional<uint32_t> headerLength{};           // stored header length; longer ones are zero-padded
 };
 
 struct Sample {
@@ -49,7 +53,8 @@ struct Sample {
     int8_t relativeNote = 0;
     std::optional<std::vector<uint8_t>> rawData{}; // written verbatim in place of the delta-coded frames
     std::optional<uint32_t> lengthBytes{}, loopStartBytes{}, loopLengthBytes{}; // header values in bytes
-    std::optional<uint8_t> typeByte{}; // replaces loopType/sixteenBit
+    std::optional<uint8_t> typeByte{};                // replaces loopType/sixteenBit
+    std::optional<std::vector<uint8_t>> adpcmTable{}; // 16 deltas: frames are written as 4-bit ADPCM
 };
 
 struct Envelope {
@@ -83,6 +88,8 @@ struct Module {
     std::optional<uint32_t>
         headerSize{}; // H; default 276. Larger pads (up to 64 KiB), smaller cuts the order table
     std::optional<uint16_t> songLength{}, patternCount{}, instrumentCount{}; // instead of the vectors' sizes
+    uint16_t version = 0x0104;
+    std::optional<bool> instrumentsFirst{}; // the 0x0102 layout; by default for version 0x0102 only
 };
 
 // Puts cell c at row, channel of p, growing its cell list as needed.
@@ -138,8 +145,27 @@ inline std::vector<uint8_t> packPattern(const Pattern& p, int channels) {
     return out;
 }
 
+// The 4-bit ADPCM form: the table, then per frame the index of the table step that reaches it.
+inline std::vector<uint8_t> adpcmData(const Sample& s) {
+    const std::vector<uint8_t>& table = *s.adpcmTable;
+    std::vector<uint8_t> out(table.begin(), table.end());
+    out.resize(16, 0);
+    out.resize(16 + (s.frames.size() + 1) / 2, 0);
+    int8_t value = 0;
+    for (size_t k = 0; k < s.frames.size(); ++k) {
+        uint8_t index = 0;
+        for (uint8_t i = 0; i < 16; ++i)
+            if (static_cast<int8_t>(value + static_cast<int8_t>(out[i])) == static_cast<int8_t>(s.frames[k]))
+                index = i;
+        value = static_cast<int8_t>(value + static_cast<int8_t>(out[index]));
+        out[16 + k / 2] |= static_cast<uint8_t>(k % 2 == 0 ? index : index << 4);
+    }
+    return out;
+}
+
 inline std::vector<uint8_t> sampleData(const Sample& s) {
     if (s.rawData) return *s.rawData;
+    if (s.adpcmTable) return adpcmData(s);
     std::vector<uint8_t> out;
     int16_t previous = 0;
     for (int16_t frame : s.frames) {
@@ -154,6 +180,30 @@ inline std::vector<uint8_t> sampleData(const Sample& s) {
     return out;
 }
 
+inline void putSampleData(std::vector<uint8_t>& out, const Instrument& in) {
+    for (const Sample& s : in.samples) {
+        const std::vector<uint8_t> data = sampleData(s);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+}
+
+inline void putPattern(std::vector<uint8_t>& out, const Pattern& p, int channels, bool rowsInOneByte) {
+    const std::vector<uint8_t> data = packPattern(p, channels);
+    const size_t start = out.size();
+    const uint32_t fields = rowsInOneByte ? 8 : 9;
+    put32(out, p.headerLength.value_or(fields));
+    put8(out, 0);
+    if (rowsInOneByte) {
+        put8(out, static_cast<uint8_t>(p.rows - 1));
+    } else {
+        put16(out, p.rows);
+    }
+    put16(out, p.packedSize.value_or(static_cast<uint16_t>(data.size())));
+    if (p.headerLength && *p.headerLength > fields && *p.headerLength <= MaxPaddedSize)
+        out.resize(start + *p.headerLength, 0);
+    out.insert(out.end(), data.begin(), data.end());
+}
+
 inline void putEnvelopePoints(std::vector<uint8_t>& out, const Envelope& e) {
     for (size_t i = 0; i < 12; ++i) {
         put16(out, i < e.points.size() ? e.points[i][0] : 0);
@@ -161,7 +211,8 @@ inline void putEnvelopePoints(std::vector<uint8_t>& out, const Envelope& e) {
     }
 }
 
-inline void putInstrument(std::vector<uint8_t>& out, const Instrument& in) {
+// An instrument's header and sample headers, and (withData) its samples' data after them.
+inline void putInstrument(std::vector<uint8_t>& out, const Instrument& in, bool withData) {
     const size_t start = out.size();
     const bool hasSamples = !in.samples.empty() || in.sampleCount.value_or(0) > 0;
     const uint32_t headerSize = in.headerSize.value_or(hasSamples ? 263 : 29);
@@ -195,13 +246,10 @@ inline void putInstrument(std::vector<uint8_t>& out, const Instrument& in) {
         put8(out, s.typeByte.value_or(static_cast<uint8_t>((s.loopType & 3) | (s.sixteenBit ? 16 : 0))));
         put8(out, s.panning);
         put8(out, static_cast<uint8_t>(s.relativeNote));
-        put8(out, 0);
+        put8(out, s.adpcmTable ? 0xAD : 0);
         putText(out, "sample", 22);
     }
-    for (const Sample& s : in.samples) {
-        const std::vector<uint8_t> data = sampleData(s);
-        out.insert(out.end(), data.begin(), data.end());
-    }
+    if (withData) putSampleData(out, in);
 }
 } // namespace detail
 
@@ -213,7 +261,7 @@ inline std::vector<uint8_t> build(const Module& m) {
     putText(out, m.name, 20);
     put8(out, 0x1a);
     putText(out, m.trackerName, 20);
-    put16(out, 0x0104);
+    put16(out, m.version);
     const uint32_t headerSize = m.headerSize.value_or(276);
     put32(out, headerSize);
     put16(out, m.songLength.value_or(static_cast<uint16_t>(m.orders.size())));
@@ -226,15 +274,14 @@ inline std::vector<uint8_t> build(const Module& m) {
     put16(out, m.bpm);
     for (size_t i = 0; i < 256; ++i) put8(out, i < m.orders.size() ? m.orders[i] : 0);
     if (headerSize <= MaxPaddedSize) out.resize(60 + size_t{headerSize}, 0);
-    for (const Pattern& p : m.patterns) {
-        const std::vector<uint8_t> data = packPattern(p, m.channels);
-        put32(out, 9);
-        put8(out, 0);
-        put16(out, p.rows);
-        put16(out, p.packedSize.value_or(static_cast<uint16_t>(data.size())));
-        out.insert(out.end(), data.begin(), data.end());
+    if (m.instrumentsFirst.value_or(m.version == 0x0102)) {
+        for (const Instrument& in : m.instruments) putInstrument(out, in, false);
+        for (const Pattern& p : m.patterns) putPattern(out, p, m.channels, true);
+        for (const Instrument& in : m.instruments) putSampleData(out, in);
+        return out;
     }
-    for (const Instrument& in : m.instruments) putInstrument(out, in);
+    for (const Pattern& p : m.patterns) putPattern(out, p, m.channels, false);
+    for (const Instrument& in : m.instruments) putInstrument(out, in, true);
     return out;
 }
 

@@ -17,7 +17,8 @@ LoadedModule openModuleFile(const std::string& path) {
     std::fclose(probe);
     if (unreadable) throw CommandFailure("cannot read '" + path + "': " + std::strerror(readError));
     useFileStreams();
-    LoadedModule song(loadModule(path.c_str(), nullptr));
-    if (!song) throw CommandFailure("'" + path + "' is not a module this player accepts (damaged or not XM)");
+    LoadReport report{};
+    LoadedModule song(loadModuleReporting(path.c_str(), nullptr, report));
+    if (!song) throw CommandFailure("'" + path + "' is not a module this player accepts: " + report.reason);
     return song;
 }
