@@ -327,10 +327,14 @@ TEST_F(MakeIntro, EveryRefusedInputGivesOneLineAndAnExitStatusAndBuildsNothing) 
     silent.patterns.push_back(xmb::Pattern{});
     const std::vector<uint8_t> noTempo = xmb::build(silent);
     const std::string title = pngOf(fixtureTitle());
+    const std::vector<uint8_t> module = fixtureModule();
+    const std::string tune(module.begin(), module.end());
     const std::string longText(659, 'a');
     const BadInput cases[] = {
         {"tune.xm", "", "cannot open", 1},
-        {"tune.xm", "this is no module at all", "is not a module this player accepts", 1},
+        {"tune.xm", "this is no module at all",
+         "is not a module this player accepts: not an XM module (no \"Extended Module: \" signature)", 1},
+        {"tune.xm", tune.substr(0, 64), "is not a module this player accepts: the song has no channels", 1},
         {"tune.xm", std::string(noTempo.begin(), noTempo.end()), "cannot play: it needs a BPM above 0", 1},
         {"text.txt", "fine\nbut caf\xC3\xA9",
          "line 2, column 8: '\xC3\xA9' (U+00E9) has no glyph; the glyphs are space and abc", 1},

@@ -18,9 +18,10 @@ std::string checkModule(const std::string& path, ModuleFacts& facts) {
     setMemoryStreamSource(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
                            memoryStreamTell);
-    Module* song = loadModule("", nullptr);
+    LoadReport report{};
+    Module* song = loadModuleReporting("", nullptr, report);
     setMemoryStreamSource(nullptr, 0);
-    if (!song) return path + " is not a module this player accepts (damaged or not XM)";
+    if (!song) return path + " is not a module this player accepts: " + report.reason;
     if (!songCanPlay(*song)) {
         error = path + " cannot play: it needs a BPM above 0 and 1 to 32 channels";
     } else {
