@@ -4,17 +4,35 @@
 function(quarn_embed target symbol file)
     get_filename_component(absolute "${file}" ABSOLUTE)
     set(source "${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.S")
-    file(WRITE "${source}.in"
-        "    .section .rodata\n"
-        "    .global ${symbol}\n"
-        "    .global ${symbol}_end\n"
-        "    .type ${symbol}, @object\n"
-        "    .balign 16\n"
-        "${symbol}:\n"
-        "    .incbin \"${absolute}\"\n"
-        "${symbol}_end:\n"
-        "    .byte 0\n"
-        "    .section .note.GNU-stack,\"\",@progbits\n")
+    if(EMSCRIPTEN)
+        # WebAssembly objects want every data symbol sized; the size is taken when CMake configures, and
+        # the file is a configure dependency so that a changed file re-sizes it.
+        file(SIZE "${absolute}" size)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${absolute}")
+        file(WRITE "${source}.in"
+            "    .section .rodata.${symbol},\"\",@\n"
+            "    .globl ${symbol}\n"
+            "    .globl ${symbol}_end\n"
+            "    .p2align 4\n"
+            "${symbol}:\n"
+            "    .incbin \"${absolute}\"\n"
+            "    .size ${symbol}, ${size}\n"
+            "${symbol}_end:\n"
+            "    .byte 0\n"
+            "    .size ${symbol}_end, 1\n")
+    else()
+        file(WRITE "${source}.in"
+            "    .section .rodata\n"
+            "    .global ${symbol}\n"
+            "    .global ${symbol}_end\n"
+            "    .type ${symbol}, @object\n"
+            "    .balign 16\n"
+            "${symbol}:\n"
+            "    .incbin \"${absolute}\"\n"
+            "${symbol}_end:\n"
+            "    .byte 0\n"
+            "    .section .note.GNU-stack,\"\",@progbits\n")
+    endif()
     configure_file("${source}.in" "${source}" COPYONLY)
     set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${absolute}")
     target_sources(${target} PRIVATE "${source}")
@@ -48,6 +66,6 @@ function(quarn_gtest name)
     if(ARG_LABELS)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
     else()
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+            gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
     endif()
 endfunction()

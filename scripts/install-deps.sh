@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quarn builds, runs and tests with; does nothing when all are present.
-# Usage: scripts/install-deps.sh [run|capture|kit|test]
+# Usage: scripts/install-deps.sh [run|capture|kit|web|test]
 set -euo pipefail
 mode=${1:-test}
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev)
@@ -8,8 +8,10 @@ case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;
     kit) packages+=(libimagequant-dev) ;;
-    test) packages+=(libimagequant-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps ffmpeg) ;;
-    *) echo "usage: scripts/install-deps.sh [run|capture|kit|test]" >&2; exit 2 ;;
+    web) packages=(cmake make pkg-config emscripten python3) ;;
+    test) packages+=(libimagequant-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb
+                     xauth xdotool x11-apps ffmpeg emscripten chromium chromium-driver python3-selenium python3-pil) ;;
+    *) echo "usage: scripts/install-deps.sh [run|capture|kit|web|test]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: a Release build, the same suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and the loader's
-# fuzz target for a bounded time.
+# Installs what is missing, builds everything and runs every test: a Release build, the browser build in
+# headless Chromium, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests
+# under ThreadSanitizer, and the loader's fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -14,6 +14,12 @@ step "Release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUARN_TESTS=ON -DQUARN_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+step "Browser build and its tests in headless Chromium"
+QUARN_JOBS="$jobs" scripts/build-web.sh
+# Debian's python, for Debian's selenium; the frames and sound to compare come from the Release build.
+/usr/bin/python3 tests/web/browser_test.py --web build-web --capture build/tools/quarn-capture/quarn-capture \
+    --module assets/music/quarn.xm
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_SANITIZE=address -DQUARN_BENCHMARKS=OFF >/dev/null

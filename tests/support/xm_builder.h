@@ -65,6 +65,7 @@ struct Envelope {
 };
 
 struct Instrument {
+    std::string name = "instrument";
     std::vector<Sample> samples{};
     std::array<uint8_t, 96> keymap{}; // sample slot per note
     Envelope volumeEnvelope{}, panningEnvelope{};
@@ -217,7 +218,7 @@ inline void putInstrument(std::vector<uint8_t>& out, const Instrument& in, bool 
     const bool hasSamples = !in.samples.empty() || in.sampleCount.value_or(0) > 0;
     const uint32_t headerSize = in.headerSize.value_or(hasSamples ? 263 : 29);
     put32(out, headerSize);
-    putText(out, "instrument", 22);
+    putText(out, in.name, 22);
     put8(out, 0);
     put16(out, in.sampleCount.value_or(static_cast<uint16_t>(in.samples.size())));
     if (hasSamples) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/duration_text.h"
@@ -25,15 +26,6 @@ struct HeaderFacts {
     int patternsInFile = 0;
 };
 
-// Printable ASCII up to the first zero byte, trailing blanks dropped; other bytes show as '?'.
-std::string headerText(const uint8_t* bytes, size_t length) {
-    std::string text;
-    for (size_t i = 0; i < length && bytes[i] != 0; ++i)
-        text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '?';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 HeaderFacts readHeaderFacts(const std::string& path) {
     uint8_t header[PatternCountOffset + 2] = {};
     // The loader has read the file already; bytes a short file lacks count as 0.
@@ -41,7 +33,7 @@ HeaderFacts readHeaderFacts(const std::string& path) {
         if (std::fread(header, 1, sizeof header, file) == 0) header[0] = 0;
         std::fclose(file);
     }
-    return {headerText(header + TitleOffset, TitleLength), headerText(header + TrackerOffset, TrackerLength),
+    return {moduleText(header + TitleOffset, TitleLength), moduleText(header + TrackerOffset, TrackerLength),
             header[PatternCountOffset] | (header[PatternCountOffset + 1] << 8)};
 }
 

@@ -1,0 +1,46 @@
+#include <emscripten.h>
+
+#include <new>
+
+#include "platform/audio_loop.h"
+#include "platform/platform.h"
+
+// The page plays the loop through WebAudio: it keeps its own copy of the ring, takes the frames the stream
+// rewrites as they are published and counts the frames it has played on its own clock.
+struct PlatformAudio {
+    int32_t frameRate;
+};
+
+EM_JS(int, quarnWebOpenSound, (int frameRate), { return QuarnWeb.openSound(frameRate) ? 1 : 0; });
+EM_JS(void, quarnWebPlayLoop, (const int16_t* frames, int frameCount),
+      { QuarnWeb.playLoop(frames, frameCount); });
+EM_JS(double, quarnWebFramesPlayed, (), { return QuarnWeb.framesPlayed(); });
+EM_JS(void, quarnWebSyncSound, (), { QuarnWeb.syncSound(); });
+EM_JS(void, quarnWebStopSound, (), { QuarnWeb.stopSound(); });
+
+PlatformAudio* platformOpenAudio(int32_t frameRate) {
+    if (frameRate <= 0 || !quarnWebOpenSound(frameRate)) return nullptr;
+    return new (std::nothrow) PlatformAudio{frameRate};
+}
+
+void platformAudioPlayLoop(PlatformAudio* audio, const int16_t* frames, int32_t frameCount) {
+    if (audio && frames && frameCount > 0) quarnWebPlayLoop(frames, frameCount);
+}
+
+int64_t platformAudioBytesPlayed(PlatformAudio* audio) {
+    return audio ? static_cast<int64_t>(quarnWebFramesPlayed()) * AudioLoopBytesPerFrame : 0;
+}
+
+void platformAudioPublish(PlatformAudio* audio) {
+    if (audio) quarnWebSyncSound();
+}
+
+void platformAudioReset(PlatformAudio* audio) {
+    if (audio) quarnWebStopSound();
+}
+
+void platformCloseAudio(PlatformAudio* audio) {
+    if (!audio) return;
+    quarnWebStopSound();
+    delete audio;
+}

@@ -1,0 +1,379 @@
+#!/usr/bin/python3
+"""The browser build in headless Chromium: the intro's frames and sound against quarn-capture's, the
+user-gesture rule for sound, Escape, and the module player page.
+
+Usage: browser_test.py --web DIR --capture QUARN_CAPTURE --module XM [--screenshot PNG] [unittest options]
+"""
+import argparse
+import base64
+import functools
+import http.server
+import os
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import wave
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.support.ui import WebDriverWait
+
+SEED = 1
+WIDTH, HEIGHT = 640, 480
+# openFullScreen shows the black back buffer and the first pass presents it again: present n shows the
+# frame the intro drew in pass n - 2, which is quarn-capture's frame n - 2.
+FIRST_SCENE_PRESENT = 2
+CAPTURE_FRAMES = [0, 1, 2, 59, 240]
+CAPTURE_FPS = 60
+MIX_RATE = 44100
+# More than the 88 400-frame ring, so the recording holds blocks the stream refilled while it played.
+RECORD_FRAMES = 3 * MIX_RATE
+PAGE_TIMEOUT = 60
+SIZE_BUDGET = 1_500_000
+
+ARGS = None
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class Server:
+    """The web folder on 127.0.0.1 at a free port, in a thread of this process."""
+
+    def __init__(self, directory):
+        handler = functools.partial(QuietHandler, directory=directory)
+        self.httpd = socketserver.ThreadingTCPServer(('127.0.0.1', 0), handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path):
+        return 'http://127.0.0.1:%d/%s' % (self.port, path)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
+    flags = ['--headless=new', '--autoplay-policy=no-user-gesture-required', '--disable-gpu',
+             '--disable-background-networking', '--disable-component-update', '--disable-sync',
+             '--no-first-run', '--disable-quic', '--window-size=1024,800', '--user-data-dir=' + profile]
+    if os.geteuid() == 0:
+        flags.append('--no-sandbox')  # Chromium refuses to start its sandbox as root
+    for flag in flags:
+        options.add_argument(flag)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    service = Service(shutil.which('chromedriver') or '/usr/bin/chromedriver')
+    return webdriver.Chrome(service=service, options=options)
+
+
+def capture_reference(capture, directory):
+    """quarn-capture's frames and soundtrack for the seed: {frame: RGB bytes}, 16-bit stereo bytes."""
+    frames = max(CAPTURE_FRAMES + [RECORD_FRAMES * CAPTURE_FPS // MIX_RATE]) + 1
+    png_dir = os.path.join(directory, 'png')
+    wav_path = os.path.join(directory, 'sound.wav')
+    subprocess.run([capture, '--seed', str(SEED), '--frames', str(frames), '--png', png_dir, '--wav',
+                    wav_path], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    pictures = {}
+    for k in CAPTURE_FRAMES:
+        with Image.open(os.path.join(png_dir, 'frame-%06d.png' % k)) as image:
+            pictures[k] = image.convert('RGB').tobytes()
+    with wave.open(wav_path, 'rb') as sound:
+        pcm = sound.readframes(sound.getnframes())
+    return pictures, pcm
+
+
+def rgb_of_rgba(rgba):
+    out = bytearray(len(rgba) // 4 * 3)
+    out[0::3] = rgba[0::4]
+    out[1::3] = rgba[1::4]
+    out[2::3] = rgba[2::4]
+    return bytes(out)
+
+
+def first_difference(a, b, unit):
+    for i in range(0, min(len(a), len(b)), unit):
+        if a[i:i + unit] != b[i:i + unit]:
+            return i // unit
+    return None
+
+
+class BrowserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix='quarn-browser-')
+        cls.pictures, cls.pcm = capture_reference(ARGS.capture, cls.scratch)
+        cls.server = Server(ARGS.web)
+        cls.driver = start_browser(os.path.join(cls.scratch, 'profile'))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.close()
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def open(self, page):
+        self.driver.get(self.server.url(page))
+        self.driver.get_log('browser')  # what the previous page left
+
+    def state(self, expression):
+        return self.driver.execute_script('return ' + expression)
+
+    def wait_for(self, expression, timeout=PAGE_TIMEOUT):
+        """Waits until the page's own state makes expression true."""
+        WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(
+            lambda driver: driver.execute_script('return ' + expression),
+            'the page never reached: %s (line: %r)' % (expression, self.state('window.quarn && quarn.line')))
+
+    def console_problems(self, expected=()):
+        """Errors and warnings in the console, but for those containing one of the expected texts."""
+        return [entry['message'] for entry in self.driver.get_log('browser')
+                if entry['level'] in ('SEVERE', 'WARNING')
+                and not any(text in entry['message'] for text in expected)]
+
+    def click_page(self):
+        body = self.driver.find_element(By.TAG_NAME, 'body')
+        ActionChains(self.driver).move_to_element(body).click().perform()
+
+    def press(self, key):
+        ActionChains(self.driver).send_keys(key).perform()
+
+    def test_intro_frames_equal_the_capture_and_the_console_stays_clean(self):
+        presents = [k + FIRST_SCENE_PRESENT for k in CAPTURE_FRAMES]
+        self.open('index.html?seed=%d&keep=0,1,%s' % (SEED, ','.join(map(str, presents))))
+        self.wait_for("quarn.phase === 'running' && Object.keys(quarn.keptFrames).length === %d"
+                      % (len(presents) + 2))
+        kept = self.state('quarn.keptFrames')
+        for black in ('0', '1'):
+            self.assertEqual(rgb_of_rgba(base64.b64decode(kept[black])), bytes(WIDTH * HEIGHT * 3),
+                             'present %s is not the black back buffer' % black)
+        for k, present in zip(CAPTURE_FRAMES, presents):
+            shown = rgb_of_rgba(base64.b64decode(kept[str(present)]))
+            wrong = first_difference(shown, self.pictures[k], 3)
+            self.assertIsNone(wrong, 'capture frame %d differs at pixel %s (x %s, y %s)'
+                              % (k, wrong, wrong and wrong % WIDTH, wrong and wrong // WIDTH))
+        self.assertEqual(self.console_problems(), [])
+        print('\n  navigation to first frame: %.0f ms' % self.state('quarn.firstPresentMs'), file=sys.stderr)
+        if ARGS.screenshot:
+            self.driver.save_screenshot(ARGS.screenshot)
+
+    def check_sound_equals_render(self, page, expected_warnings):
+        self.open(page)
+        self.wait_for("quarn.phase === 'running' && quarn.audio === 'waiting' && quarn.presents > 30")
+        self.assertEqual(self.state('quarn.framesPlayed'), 0)
+        self.assertEqual(self.state('quarn.line'), 'click or press a key for sound')
+        self.click_page()
+        self.wait_for("quarn.audio === 'playing'")
+        self.assertEqual(self.state('quarn.line'), '')
+        self.wait_for('quarn.recording !== null', timeout=PAGE_TIMEOUT + RECORD_FRAMES // MIX_RATE)
+        recorded = base64.b64decode(self.state('quarn.recording'))
+        expected = self.pcm[:RECORD_FRAMES * 4]
+        self.assertEqual(len(recorded), len(expected))
+        wrong = first_difference(recorded, expected, 4)
+        self.assertIsNone(wrong, 'the sound played differs from the offline render at frame %s' % wrong)
+        self.assertEqual(self.console_problems(expected_warnings), [])
+        return self.state('quarn.audioKind')
+
+    def test_sound_waits_for_a_click_then_plays_the_render_from_the_song_start(self):
+        # The browser warns that the fallback is deprecated: it is used only where worklets are missing.
+        for forced, kind, warnings in (('', 'worklet', ()),
+                                       ('&audio=script', 'script', ('ScriptProcessorNode is deprecated',))):
+            with self.subTest(kind=kind):
+                page = 'index.html?seed=%d&record=%d%s' % (SEED, RECORD_FRAMES, forced)
+                self.assertEqual(self.check_sound_equals_render(page, warnings), kind)
+
+    def test_a_key_starts_sound_and_escape_ends_the_intro(self):
+        self.open('index.html')
+        self.wait_for("quarn.phase === 'running' && quarn.audio === 'waiting'")
+        self.press('a')
+        self.wait_for("quarn.audio === 'playing' && quarn.framesPlayed > 0")
+        self.press(Keys.ESCAPE)
+        self.wait_for("quarn.phase === 'ended'")
+        self.assertEqual(self.state('quarn.line'), 'Quarn has ended \u2014 reload to watch again')
+        self.assertEqual(self.state('quarn.audio'), 'off')
+        self.assertTrue(self.state("document.getElementById('screen').hidden"))
+        presents, played = self.state('quarn.presents'), self.state('quarn.framesPlayed')
+        # Half a second of animation frames later nothing has moved: no frame, no sound.
+        self.driver.execute_async_script(
+            'const done = arguments[0]; let n = 30; const f = () => --n ? requestAnimationFrame(f) : done();'
+            'requestAnimationFrame(f);')
+        self.assertEqual((self.state('quarn.presents'), self.state('quarn.framesPlayed')), (presents, played))
+        self.assertEqual(self.console_problems(), [])
+
+    def test_canvas_fills_the_window_at_four_to_three(self):
+        for width, height in ((1024, 800), (1280, 600), (500, 900)):
+            with self.subTest(window=(width, height)):
+                self.driver.set_window_size(width, height)
+                self.open('index.html')
+                self.wait_for("quarn.presents > 2 && quarn.audio === 'waiting'")
+                inner = self.state('[window.innerWidth, window.innerHeight]')
+                line = self.state("document.getElementById('line').offsetHeight")
+                box = self.state("(r => [r.width, r.height])(document.getElementById('screen')"
+                                 ".getBoundingClientRect())")
+                self.assertAlmostEqual(box[0] / box[1], 4 / 3, delta=0.01)
+                fills_width = abs(box[0] - inner[0]) <= 1
+                fills_height = abs(box[1] - (inner[1] - line)) <= 1
+                self.assertTrue(fills_width or fills_height, (box, inner))
+                rendering = "getComputedStyle(document.getElementById('screen')).imageRendering"
+                self.assertEqual(self.state(rendering), 'pixelated')
+        self.driver.set_window_size(1024, 800)
+
+    def test_a_browser_without_webaudio_or_canvas_gets_one_readable_line(self):
+        cases = (('delete window.AudioContext; delete window.webkitAudioContext;',
+                  'Quarn cannot play sound here', 'running'),
+                 ('HTMLCanvasElement.prototype.getContext = function () { return null; };',
+                  'Quarn cannot draw here', 'ended'))
+        for script, line, phase in cases:
+            with self.subTest(missing=line):
+                injected = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                       {'source': script})
+                try:
+                    self.open('index.html')
+                    self.wait_for("quarn.phase === %r && quarn.line !== ''" % phase)
+                finally:
+                    self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                                {'identifier': injected['identifier']})
+                shown = self.driver.find_element(By.ID, 'line').text
+                self.assertTrue(shown.startswith(line), shown)
+                self.assertNotIn('\n', shown)
+                if phase == 'running':  # the picture goes on in silence
+                    presents = self.state('quarn.presents')
+                    self.wait_for('quarn.presents > %d + 10' % presents)
+                self.assertEqual(self.console_problems(), [])
+
+    def test_loop_player_wraps_takes_rewrites_and_steps_through_the_ring(self):
+        self.open('index.html')
+        self.wait_for("quarn.phase === 'running'")
+        result = self.driver.execute_script('''
+            const ring = new Int16Array([0, 1, 10, 11, 20, 21, 30, 31]); // four frames
+            const take = (player, n) => {
+                const left = new Float32Array(n), right = new Float32Array(n);
+                player.render(left, right);
+                return [Array.from(left, v => v * 32768), Array.from(right, v => v * 32768)];
+            };
+            const player = new QuarnLoopPlayer(ring.slice(), 1, 6);
+            const first = take(player, 6);
+            const recording = Array.from(player.takeRecording());
+            const again = player.takeRecording();
+            player.write(2, new Int16Array([-32768, 32767]));
+            const rewritten = take(player, 2);
+            const slow = new QuarnLoopPlayer(ring.slice(), 0.5, 0);
+            const stepped = take(slow, 4);
+            return {first, played: player.played(), recording, again, rewritten, stepped,
+                    slowPlayed: slow.played()};
+        ''')
+        self.assertEqual(result['first'], [[0, 10, 20, 30, 0, 10], [1, 11, 21, 31, 1, 11]])
+        self.assertEqual(result['played'], 8)
+        self.assertEqual(result['recording'], [0, 1, 10, 11, 20, 21, 30, 31, 0, 1, 10, 11])
+        self.assertIsNone(result['again'])  # handed out once
+        self.assertEqual(result['rewritten'], [[-32768, 30], [32767, 31]])  # frame 2 rewritten, frame 3 not
+        self.assertEqual(result['stepped'], [[0, 0, 10, 10], [1, 1, 11, 11]])
+        self.assertEqual(result['slowPlayed'], 2)
+
+    def test_the_page_and_its_files_fit_the_size_budget(self):
+        files = ['index.html', 'quarn.js', 'quarn.wasm']
+        total = sum(os.path.getsize(os.path.join(ARGS.web, f)) for f in files)
+        print('\n  index.html with quarn.js and quarn.wasm: %d bytes' % total, file=sys.stderr)
+        self.assertLess(total, SIZE_BUDGET)
+
+    def test_player_page_shows_the_module_and_plays_it(self):
+        self.open('player.html')
+        self.wait_for("window.quarn && quarn.phase === 'running'")
+        self.driver.find_element(By.ID, 'file').send_keys(os.path.abspath(ARGS.module))
+        self.wait_for("!document.getElementById('song').hidden")
+        with open(ARGS.module, 'rb') as module:
+            header = module.read(80)
+        text = lambda id: self.driver.find_element(By.ID, id).text
+        self.assertEqual(text('title'), header[17:37].rstrip(b'\0 ').decode('ascii'))
+        self.assertEqual(text('channels'), str(int.from_bytes(header[68:70], 'little')))
+        names = self.driver.find_elements(By.CSS_SELECTOR, '#instruments li')
+        self.assertEqual(len(names), int.from_bytes(header[72:74], 'little'))
+        self.assertTrue(all(name.text for name in names))
+        self.assertRegex(text('duration'), r'^\d+:\d\d\.\d$')
+        self.click_page()  # the visitor's gesture lets the sound start
+        self.wait_for("quarn.audio === 'playing' && quarn.framesPlayed > 2 * %d" % MIX_RATE)
+        heard = "document.getElementById('heard').textContent"
+        self.wait_for("/^order \\d+, row [1-9]\\d*, 0:0[2-9]\\.\\d$/.test(%s)" % heard)
+        self.driver.find_element(By.ID, 'stop').click()
+        self.wait_for("document.getElementById('heard').textContent === 'stopped' && quarn.audio === 'off'")
+        self.driver.find_element(By.ID, 'play').click()  # from the song's start again
+        self.wait_for("/^order 0, row \\d+, 0:00\\.[1-9]$/.test(%s)" % heard)
+        self.assertEqual(self.console_problems(), [])
+
+    def test_player_page_takes_a_dropped_file(self):
+        with open(ARGS.module, 'rb') as module:
+            encoded = base64.b64encode(module.read()).decode('ascii')
+        self.open('player.html')
+        self.wait_for("window.quarn && quarn.phase === 'running'")
+        self.driver.execute_script(
+            'const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));'
+            'const transfer = new DataTransfer();'
+            'transfer.items.add(new File([bytes], "dropped.xm"));'
+            'const drop = new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true});'
+            'document.dispatchEvent(drop);',
+            encoded)
+        self.wait_for("!document.getElementById('song').hidden")
+        self.assertEqual(self.driver.find_element(By.ID, 'channels').text, str(int.from_bytes(
+            base64.b64decode(encoded)[68:70], 'little')))
+        self.assertEqual(self.state('quarn.audio'), 'waiting')  # a drop is no gesture: sound waits for one
+        self.assertEqual(self.console_problems(), [])
+
+    def test_player_page_gives_the_reason_for_a_refused_file(self):
+        cases = (('empty.xm', b'', 'The file is empty.'),
+                 ('text.xm', b'just some text, not a module at all', 'This is not an XM module'),
+                 ('cut.xm', None, 'The XM module'))
+        with open(ARGS.module, 'rb') as module:
+            real = module.read()
+        self.open('player.html')
+        self.wait_for("window.quarn && quarn.phase === 'running'")
+        for name, content, reason in cases:
+            with self.subTest(file=name):
+                path = os.path.join(self.scratch, name)
+                with open(path, 'wb') as out:
+                    # A real header with its instrument claiming 200 samples: the loader refuses it.
+                    out.write(content if content is not None else self.refused_module(real))
+                self.driver.find_element(By.ID, 'file').send_keys(path)
+                self.wait_for("quarn.line.startsWith(%r)" % reason)
+                self.assertTrue(self.state("document.getElementById('song').hidden"))
+                self.assertNotIn('\n', self.state('quarn.line'))
+                self.driver.find_element(By.ID, 'file').clear()
+        self.assertEqual(self.console_problems(), [])
+
+    @staticmethod
+    def refused_module(real):
+        data = bytearray(real)
+        at = 60 + int.from_bytes(data[60:64], 'little')
+        for _ in range(int.from_bytes(data[70:72], 'little')):
+            at += 9 + int.from_bytes(data[at + 7:at + 9], 'little')
+        data[at + 27:at + 29] = (200).to_bytes(2, 'little')
+        return bytes(data)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--web', required=True, help='the folder scripts/build-web.sh wrote')
+    parser.add_argument('--capture', required=True, help='the quarn-capture program')
+    parser.add_argument('--module', required=True, help="the intro's XM module")
+    parser.add_argument('--screenshot', help='where to write a screenshot of the intro page')
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
