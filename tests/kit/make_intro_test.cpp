@@ -306,6 +306,31 @@ TEST_F(MakeIntro, TheIntroItselfNeedsNoFileAndShowsTheFixtureTitle) {
     EXPECT_EQ(mismatches, 0);
 }
 
+bool available(const std::string& check) {
+    return runCommand(check + " >/dev/null 2>&1").exitStatus == 0;
+}
+
+TEST_F(MakeIntro, TheWebFolderShowsAndPlaysInABrowserWhatTheCaptureDoes) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    if (!available("command -v emcmake") || !available("command -v chromium") ||
+        !available("/usr/bin/python3 -c 'import selenium'"))
+        GTEST_SKIP() << "emscripten, chromium or python3-selenium missing";
+    const fs::path web = KitBuild / "release/web";
+    const auto made = runCommand(makeIntro(allInputs(fixture().inputs) + " --capture --web " + quoted(web) +
+                                           " -o " + quoted(KitBuild / "release/intro")));
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    EXPECT_NE(made.out.find("Wrote " + web.string()), std::string::npos) << made.out;
+    // The browser tests' own comparison: the page's frames against the capture's, its sound against the
+    // capture's soundtrack, here for the kit's intro.
+    const auto browser =
+        runCommand("/usr/bin/python3 " + quoted(fs::path(QUARN_SOURCE_TREE) / "tests/web/browser_test.py") +
+                   " --web " + quoted(web) + " --capture " + quoted(KitBuild / "release/intro-capture") +
+                   " --module " + quoted(fixture().inputs.at("tune.xm")) +
+                   " BrowserTest.test_intro_frames_equal_the_capture_and_the_console_stays_clean"
+                   " BrowserTest.test_sound_waits_for_a_click_then_plays_the_render_from_the_song_start");
+    EXPECT_EQ(browser.exitStatus, 0) << browser.err;
+}
+
 struct BadInput {
     const char* input; // which input the case replaces
     std::string bytes; // its content; empty with a path to name a missing file
