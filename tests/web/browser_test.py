@@ -345,7 +345,7 @@ class BrowserTest(unittest.TestCase):
             with self.subTest(file=name):
                 path = os.path.join(self.scratch, name)
                 with open(path, 'wb') as out:
-                    # A real header with its instrument claiming 200 samples: the loader refuses it.
+                    # A real module under a version field the loader does not read: it refuses it.
                     out.write(content if content is not None else self.refused_module(real))
                 self.driver.find_element(By.ID, 'file').send_keys(path)
                 self.wait_for("quarn.line.startsWith(%r)" % reason)
@@ -357,10 +357,7 @@ class BrowserTest(unittest.TestCase):
     @staticmethod
     def refused_module(real):
         data = bytearray(real)
-        at = 60 + int.from_bytes(data[60:64], 'little')
-        for _ in range(int.from_bytes(data[70:72], 'little')):
-            at += 9 + int.from_bytes(data[at + 7:at + 9], 'little')
-        data[at + 27:at + 29] = (200).to_bytes(2, 'little')
+        data[58:60] = (0x0101).to_bytes(2, 'little')
         return bytes(data)
 
 
