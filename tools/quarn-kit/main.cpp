@@ -65,13 +65,14 @@ int writeGlyphTemplate(const KitOptions& options) {
 }
 
 int makeContent(const KitOptions& options) {
+    const std::string none; // the sine table has no input: it is the same for every release
     const ContentFile files[] = {
         {"title.bmp", "title", options.title, convertTitle},
         {"logo.bmp", "logo", options.logo, convertLogo},
         {"smoke.bmp", "smoke", options.smoke, convertSmoke},
         {"glyphs.bin", "glyphs", options.glyphs, convertGlyphSheet},
         {"scroll_text.txt", "text", options.text, convertText},
-        {"sine_table.bin", "sine table", "", nullptr},
+        {"sine_table.bin", "sine table", none, nullptr},
     };
     // Everything is checked before anything is written, so a refused input leaves the folder as it was.
     std::vector<std::string> contents;
