@@ -1,6 +1,5 @@
 // The mixer's voice slots: written by the replay's voice update, read and advanced by the mixer.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 #include "player/loading/mix_rate.h"
@@ -35,9 +34,6 @@ struct MixVoice {
 };
 
 extern MixVoice voices[VoiceSlotCount];
-
-// True while an output thread mixes the voice table; nothing else may touch the voices then.
-extern std::atomic<bool> voicesStreaming;
 
 // Clears all 256 slots, then gives each its own index and a step of 1.0 frame.
 void resetVoices();

@@ -3,7 +3,6 @@
 #include "player/loading/voice_records.h"
 
 MixVoice voices[VoiceSlotCount];
-std::atomic<bool> voicesStreaming{false};
 
 void resetVoices() {
     std::memset(static_cast<void*>(voices), 0, sizeof voices);

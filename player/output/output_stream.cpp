@@ -7,7 +7,6 @@
 
 #include "player/loading/loader_hooks.h"
 #include "player/loading/module_file.h"
-#include "player/loading/voice_records.h"
 #include "player/output/block_render.h"
 #include "player/output/wave_device.h"
 
@@ -129,12 +128,10 @@ bool playModule(Module* song) {
     outputStream.stopRequested = 0;
     if (!waveOutputHasThreads()) {
         outputStream.polledByCaller = true;
-        voicesStreaming = true;
         outputStream.startFailure = StreamStartFailure::None;
         return true;
     }
     outputStream.threadFinished = 0;
-    voicesStreaming = true;
     outputStream.outputThread = startOutputThread();
     if (!outputStream.outputThread) {
         outputStream.threadFinished = 1;
@@ -157,7 +154,6 @@ bool stopModule(Module* song) {
         outputStream.outputThread = nullptr;
     }
     outputStream.polledByCaller = false;
-    voicesStreaming = false;
     releaseBuffers();
     outputStream.song = nullptr;
     if (outputStream.device) {
@@ -245,8 +241,11 @@ StreamStartFailure streamStartFailure() {
 
 StreamLayout streamLayout() {
     const OutputStream& stream = outputStream;
-    return {stream.blockFrames, stream.bufferFrames, stream.blockCount,
-            stream.nextBlock,   stream.mixBuffer,    stream.pcmBuffer};
+    return {stream.blockFrames, stream.bufferFrames, stream.blockCount, stream.mixBuffer, stream.pcmBuffer};
+}
+
+int32_t streamNextBlock() {
+    return outputStream.nextBlock;
 }
 
 bool attachStreamBuffers(Module& song, float* mix, int16_t* pcm, int32_t blockFrames, int32_t blockCount) {

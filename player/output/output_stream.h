@@ -35,7 +35,6 @@ struct StreamLayout {
     int32_t blockFrames;
     int32_t bufferFrames;
     int32_t blockCount;
-    int32_t nextBlock;        // the next block to fill; 0 when stopped
     const float* mixBuffer;   // null when stopped
     const int16_t* pcmBuffer; // null when stopped
 };
@@ -58,8 +57,11 @@ StreamStartFailure streamStartFailure();
 bool heardPosition(PlaybackPosition& position);
 // The song position at the start of the block the device plays after bytesPlayed bytes.
 PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed);
-// The ring's shape and state now.
+// The ring's shape and buffers now (fixed while it plays).
 StreamLayout streamLayout();
+// The next block to fill (0 when stopped); only for the caller that fills blocks itself: while an output
+// thread runs, that thread alone may read it.
+int32_t streamNextBlock();
 
 // Binds song to caller-owned ring buffers with no device and no thread, so blocks can be filled one by
 // one; false (nothing bound) while a device plays or when blockCount is outside 1..MaxStreamBlocks.

@@ -129,6 +129,34 @@ TEST_F(VideoTest, PresentedFramesReachTheScreenAlsoAfterADeviceReset) {
     EXPECT_EQ(shownQuarters(), (std::vector<uint16_t>{0xF800, 0x07E0, 0x07E0, 0x07E0}));
 }
 
+// The renderer's real output size decides where the frame goes, whatever size was asked for: after the
+// window changes size the frame is shown whole at 4:3, centred between black bars.
+TEST_F(VideoTest, AResizedWindowShowsTheWholeFrameBetweenBlackBars) {
+    ASSERT_TRUE(openFullScreen(640, 480, 16, "Quarn"));
+    SDL_SetWindowFullscreen(sdlDisplay.window, 0);
+    SDL_SetWindowSize(sdlDisplay.window, 1000, 480);
+    int32_t width = 0;
+    int32_t height = 0;
+    SDL_GetRendererOutputSize(sdlDisplay.renderer, &width, &height);
+    if (width != 1000 || height != 480) GTEST_SKIP() << "the driver keeps the window's size";
+    fillBackBuffer(255, 0, 0);
+    presentFrame();
+    std::vector<uint32_t> output(static_cast<size_t>(width) * height);
+    ASSERT_EQ(SDL_RenderReadPixels(sdlDisplay.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, output.data(),
+                                   width * 4),
+              0);
+    const auto shown = [&](int32_t x, int32_t y) {
+        return output[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
+    };
+    for (int32_t y : {0, 240, 479}) {
+        EXPECT_EQ(shown(0, y), 0u) << "left bar";
+        EXPECT_EQ(shown(179, y), 0u) << "left bar's inner edge";
+        EXPECT_EQ(shown(180, y) & 0xF80000, 0xF80000u) << "the frame's left column";
+        EXPECT_EQ(shown(819, y) & 0xF80000, 0xF80000u) << "the frame's right column";
+        EXPECT_EQ(shown(820, y), 0u) << "right bar";
+    }
+}
+
 TEST_F(VideoTest, CloseRequestIsIgnored) {
     ASSERT_TRUE(openFullScreen(640, 480, 16, "Quarn"));
     SDL_Event quit{};

@@ -110,7 +110,7 @@ TEST(StreamSettings, DerivedValuesAt44100) {
 TEST_F(FillBlockTest, TheFirstFrameComesAfterOneTick) {
     fillBlock();
     EXPECT_EQ(left(0), TickStartValue);
-    EXPECT_EQ(streamLayout().nextBlock, 1);
+    EXPECT_EQ(streamNextBlock(), 1);
     EXPECT_EQ(song.currentRow, 0);
     EXPECT_EQ(song.currentOrder, 0);
 }
@@ -155,9 +155,9 @@ TEST_F(FillBlockTest, TicksStartWhereTheirLengthsSay) {
 
 TEST_F(FillBlockTest, NextBlockWrapsAtTheEndOfTheRing) {
     for (int b = 0; b < 99; ++b) fillBlock();
-    EXPECT_EQ(streamLayout().nextBlock, 99);
+    EXPECT_EQ(streamNextBlock(), 99);
     fillBlock();
-    EXPECT_EQ(streamLayout().nextBlock, 0);
+    EXPECT_EQ(streamNextBlock(), 0);
 }
 
 TEST_F(FillBlockTest, TheDevicePositionNamesTheBlockBeingPlayed) {
@@ -187,7 +187,7 @@ TEST_F(FillBlockTest, APollingPassRefillsOnlyTheBlocksBehindThePlayPosition) {
     tickLengths = {BlockFrames};
     do {
         fillBlock();
-    } while (streamLayout().nextBlock != 0);
+    } while (streamNextBlock() != 0);
     ASSERT_EQ(ticksTotal, 100);
     const struct Case {
         const char* name;
@@ -206,7 +206,7 @@ TEST_F(FillBlockTest, APollingPassRefillsOnlyTheBlocksBehindThePlayPosition) {
         const int before = ticksTotal;
         refillPlayedBlocks(c.bytesPlayed);
         EXPECT_EQ(ticksTotal - before, c.filled);
-        EXPECT_EQ(streamLayout().nextBlock, c.nextBlock);
+        EXPECT_EQ(streamNextBlock(), c.nextBlock);
         EXPECT_EQ(left(c.nextBlock * BlockFrames), Unwritten) << "the block being played is never written";
         if (c.filled > 0) {
             EXPECT_EQ(left((c.nextBlock - 1) * BlockFrames), TickStartValue) << "the block behind it is";
@@ -229,7 +229,7 @@ TEST_F(FillBlockTest, TheHeardPositionIsTheSongPositionAtTheStartOfThePlayedBloc
     song.tickHandler = countingTick;
     do {
         fillBlock();
-    } while (streamLayout().nextBlock != 0);
+    } while (streamNextBlock() != 0);
     const struct Case {
         const char* name;
         int64_t bytesPlayed;
@@ -297,7 +297,7 @@ TEST_F(StreamTest, StopTwiceFindsNothingTheSecondTime) {
     EXPECT_FALSE(streamHoldsResources()) << "device, thread and buffers are all released";
     EXPECT_EQ(streamLayout().mixBuffer, nullptr);
     EXPECT_EQ(streamLayout().pcmBuffer, nullptr);
-    EXPECT_EQ(streamLayout().nextBlock, 0);
+    EXPECT_EQ(streamNextBlock(), 0);
     PlaybackPosition heard{};
     EXPECT_FALSE(heardPosition(heard));
 }
