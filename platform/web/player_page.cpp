@@ -17,9 +17,8 @@
 
 namespace {
 
-constexpr int32_t MaxModuleBytes = 64 << 20; // far above any real XM; keeps a stray huge file out
-constexpr char XmSignature[] = "Extended Module: ";
-constexpr size_t XmSignatureLength = sizeof XmSignature - 1;
+constexpr int32_t BytesPerMiB = 1 << 20;
+constexpr int32_t MaxModuleBytes = 64 * BytesPerMiB; // far above any real XM; keeps a stray huge file out
 
 enum HeardField { HeardPlaying, HeardOrder, HeardRow, HeardMs, HeardFieldCount };
 
@@ -48,28 +47,22 @@ bool refuse(const std::string& reason) {
     return false;
 }
 
-bool hasXmSignature(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < XmSignatureLength) return false;
-    for (size_t i = 0; i < XmSignatureLength; ++i)
-        if (bytes[i] != static_cast<uint8_t>(XmSignature[i])) return false;
-    return true;
-}
-
 bool openSong(const uint8_t* bytes, int32_t size) {
     closeSong();
     page.refusal.clear();
     if (!bytes || size <= 0) return refuse("The file is empty.");
-    if (size > MaxModuleBytes) return refuse("The file is too large for an XM module (over 64 MiB).");
+    if (size > MaxModuleBytes)
+        return refuse("The file is too large for an XM module (over " +
+                      std::to_string(MaxModuleBytes / BytesPerMiB) + " MiB).");
     page.bytes.assign(bytes, bytes + size);
-    if (!hasXmSignature(page.bytes))
-        return refuse("This is not an XM module: it does not begin with \"Extended Module: \".");
     setMemoryStreamSource(page.bytes.data(), size);
     setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
                            memoryStreamTell);
-    page.song = loadModule("", nullptr);
+    LoadReport report{};
+    page.song = loadModuleReporting("", nullptr, report);
     setMemoryStreamSource(nullptr, 0); // the song holds all it needs; the bytes serve the texts only
-    if (!page.song) return refuse("The XM module is damaged: the player refuses it.");
-    if (!songCanPlay(*page.song)) return refuse("The XM module cannot play: it sets no tempo.");
+    if (!page.song) return refuse(std::string("The player refuses this file: ") + report.reason + ".");
+    if (!songCanPlay(*page.song)) return refuse("The module cannot play: it sets no tempo.");
     page.texts = readModuleTexts(page.bytes.data(), page.bytes.size());
     page.bytes = {};
     page.durationFrames = songDurationFrames(*page.song);

@@ -5,8 +5,10 @@
 #include "platform/audio_loop.h"
 #include "platform/platform.h"
 
-// The page plays the loop through WebAudio: it keeps its own copy of the ring, takes the frames the stream
-// rewrites as they are published and counts the frames it has played on its own clock.
+// The page plays the loop through WebAudio. The audio thread cannot read WASM memory (that would need
+// shared memory and with it special server headers), so the player keeps its own copy of the ring: all of
+// it when it starts, then at each publish the frames up to half a ring ahead of where it plays, which the
+// stream has finished writing. It counts the frames it has played on its own clock.
 struct PlatformAudio {
     int32_t frameRate;
 };

@@ -6,16 +6,23 @@ constexpr size_t TitleOffset = 17;
 constexpr size_t TitleLength = 20;
 constexpr size_t TrackerOffset = 38;
 constexpr size_t TrackerLength = 20;
-constexpr size_t HeaderSizeOffset = 60; // the header size counts from here
+constexpr size_t VersionOffset = 58;
+constexpr uint32_t FirstInterleavedVersion = 0x0103; // before it, all instruments come before the patterns
+constexpr size_t HeaderSizeOffset = 60;              // the header size counts from here
 constexpr size_t PatternCountOffset = 70;
 constexpr size_t InstrumentCountOffset = 72;
 constexpr uint32_t MaxInstruments = 128;
-constexpr size_t PatternHeaderBytes = 9; // the loader takes the packed cells to start here
-constexpr size_t PackedSizeOffset = 7;
+constexpr size_t PackedSizeOffset = 7;                 // in a pattern header, after its length
+constexpr size_t InstrumentsFirstPackedSizeOffset = 6; // rows take one byte there
 constexpr size_t InstrumentNameOffset = 4;
 constexpr size_t InstrumentNameLength = 22;
 constexpr size_t SampleCountOffset = 27;
 constexpr size_t SampleHeaderBytes = 40;
+constexpr size_t SampleTypeOffset = 14;
+constexpr size_t SampleReservedOffset = 17;
+constexpr uint32_t SixteenBitType = 0x10;
+constexpr uint32_t AdpcmMark = 0xAD;
+constexpr uint64_t AdpcmTableBytes = 16;
 
 // Little-endian reads that count missing bytes as 0.
 struct ByteView {
@@ -41,24 +48,89 @@ std::string moduleText(const uint8_t* bytes, size_t length) {
     return text;
 }
 
+namespace {
+
+// One walk over the file in one layout: the names it passes and whether every size stayed in the file.
+struct TextWalk {
+    std::vector<std::string> names;
+    bool fitted;
+};
+
+// The bytes one sample's data take in the file, from its 40-byte header at at.
+uint64_t sampleDataBytes(const ByteView& file, uint64_t at) {
+    const uint64_t length = file.u32(static_cast<size_t>(at));
+    if (file.byteAt(static_cast<size_t>(at) + SampleTypeOffset) & SixteenBitType)
+        return length & ~uint64_t{1};
+    if (file.byteAt(static_cast<size_t>(at) + SampleReservedOffset) == AdpcmMark)
+        return length == 0 ? 0 : AdpcmTableBytes + (length + 1) / 2;
+    return length;
+}
+
+// Passes count patterns from at on; packedSizeOffset tells the layout's pattern header.
+uint64_t skipPatterns(const ByteView& file, uint64_t at, size_t packedSizeOffset) {
+    const uint32_t patterns = file.u16(PatternCountOffset);
+    for (uint32_t p = 0; p < patterns && at < file.size; ++p) {
+        const auto start = static_cast<size_t>(at);
+        at += uint64_t{file.u32(start)} + file.u16(start + packedSizeOffset);
+    }
+    return at;
+}
+
+// Takes the name of the instrument at at, passes its header and sample headers; adds its data bytes.
+uint64_t takeInstrument(const ByteView& file, uint64_t at, TextWalk& walk, uint64_t& dataBytes) {
+    const auto start = static_cast<size_t>(at);
+    walk.names.push_back(file.text(start + InstrumentNameOffset, InstrumentNameLength));
+    const uint32_t samples = file.u16(start + SampleCountOffset);
+    at += file.u32(start);
+    for (uint32_t s = 0; s < samples && at < file.size; ++s, at += SampleHeaderBytes)
+        dataBytes += sampleDataBytes(file, at);
+    return at;
+}
+
+// Patterns, then each instrument with its sample data (versions 0x0103 and 0x0104).
+TextWalk walkInterleaved(const ByteView& file, uint64_t at) {
+    TextWalk walk{{}, true};
+    at = skipPatterns(file, at, PackedSizeOffset);
+    const uint32_t instruments = file.u16(InstrumentCountOffset);
+    for (uint32_t i = 0; i < instruments && i < MaxInstruments && at < file.size; ++i) {
+        uint64_t dataBytes = 0;
+        at = takeInstrument(file, at, walk, dataBytes);
+        at += dataBytes;
+    }
+    walk.fitted = at <= file.size;
+    return walk;
+}
+
+// All instrument headers, then the patterns, then all sample data (version 0x0102, and some later files).
+TextWalk walkInstrumentsFirst(const ByteView& file, uint64_t at) {
+    TextWalk walk{{}, true};
+    uint64_t dataBytes = 0;
+    const uint32_t instruments = file.u16(InstrumentCountOffset);
+    for (uint32_t i = 0; i < instruments && i < MaxInstruments && at < file.size; ++i)
+        at = takeInstrument(file, at, walk, dataBytes);
+    at = skipPatterns(file, at, InstrumentsFirstPackedSizeOffset);
+    walk.fitted = at + dataBytes <= file.size;
+    return walk;
+}
+
+} // namespace
+
 ModuleTexts readModuleTexts(const uint8_t* bytes, size_t size) {
     const ByteView file{bytes, bytes ? size : 0};
     ModuleTexts texts{file.text(TitleOffset, TitleLength), file.text(TrackerOffset, TrackerLength), {}};
     // Positions are 64-bit sums of 32-bit fields: a hostile size moves past the end, never around it.
-    uint64_t at = HeaderSizeOffset + uint64_t{file.u32(HeaderSizeOffset)};
-    const uint32_t patterns = file.u16(PatternCountOffset);
-    for (uint32_t p = 0; p < patterns && at < file.size; ++p)
-        at += PatternHeaderBytes + file.u16(static_cast<size_t>(at) + PackedSizeOffset);
-    const uint32_t instruments = file.u16(InstrumentCountOffset);
-    for (uint32_t i = 0; i < instruments && i < MaxInstruments && at < file.size; ++i) {
-        const auto start = static_cast<size_t>(at);
-        texts.instrumentNames.push_back(file.text(start + InstrumentNameOffset, InstrumentNameLength));
-        const uint32_t samples = file.u16(start + SampleCountOffset);
-        at += file.u32(start);
-        uint64_t sampleBytes = 0;
-        for (uint32_t s = 0; s < samples && at + s * SampleHeaderBytes < file.size; ++s)
-            sampleBytes += file.u32(static_cast<size_t>(at + s * SampleHeaderBytes));
-        at += samples * SampleHeaderBytes + sampleBytes;
+    const uint64_t first = HeaderSizeOffset + uint64_t{file.u32(HeaderSizeOffset)};
+    // The loader's choice of layout: the one the version names, or for a later version written in the
+    // older layout, the older one when only its sizes add up.
+    if (file.u16(VersionOffset) < FirstInterleavedVersion) {
+        texts.instrumentNames = walkInstrumentsFirst(file, first).names;
+        return texts;
     }
+    TextWalk walk = walkInterleaved(file, first);
+    if (!walk.fitted) {
+        TextWalk older = walkInstrumentsFirst(file, first);
+        if (older.fitted) walk = older;
+    }
+    texts.instrumentNames = std::move(walk.names);
     return texts;
 }

@@ -9,6 +9,7 @@
 #include "player/loading/module_texts.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
+#include "tests/support/xm_layouts.h"
 
 namespace {
 
@@ -55,6 +56,23 @@ TEST(ModuleTexts, TitleTrackerAndEveryInstrumentNameOfAModuleTheLoaderAccepts) {
     EXPECT_EQ(texts.title, "Night Drive");
     EXPECT_EQ(texts.tracker, "tracker 2");
     EXPECT_EQ(texts.instrumentNames, namedSongInstruments);
+}
+
+TEST(ModuleTexts, EveryLayoutAndSampleStorageTheLoaderReadsGivesTheSameNames) {
+    // An ADPCM sample and an instrument of more than 16 samples change where the next instrument starts.
+    xmb::Module varied = namedSong();
+    varied.instruments[0].samples[0].adpcmTable =
+        std::vector<uint8_t>{0, 1, 2, 4, 8, 16, 32, 64, 0xFF, 0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80};
+    varied.instruments[2].samples.assign(18, sampleOf(33, false));
+    for (const testing_support::XmLayoutCase& c : testing_support::xmLayoutCases) {
+        SCOPED_TRACE(c.label);
+        xmb::Module m = varied;
+        m.version = c.version;
+        m.instrumentsFirst = c.instrumentsFirst;
+        const std::vector<uint8_t> bytes = xmb::build(m);
+        ASSERT_TRUE(loadModuleFromBytes(bytes));
+        EXPECT_EQ(readModuleTexts(bytes.data(), bytes.size()).instrumentNames, namedSongInstruments);
+    }
 }
 
 TEST(ModuleTexts, TheEmbeddedModuleHasANameForEachOfItsInstruments) {

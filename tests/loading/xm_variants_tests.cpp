@@ -12,6 +12,7 @@
 #include "tests/support/module_invariants.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
+#include "tests/support/xm_layouts.h"
 
 namespace {
 
@@ -82,19 +83,7 @@ void expectVariedSong(const Module& song) {
 }
 
 TEST(XmVariants, EachVersionsLayoutLoadsToTheSameRecords) {
-    struct Case {
-        const char* label;
-        uint16_t version;
-        bool instrumentsFirst;
-    };
-    const Case cases[] = {
-        {"0x0104", 0x0104, false},
-        {"0x0103", 0x0103, false},
-        {"0x0102: instruments, patterns (rows - 1 in a byte), then the sample data", 0x0102, true},
-        {"0x0104 written in the 0x0102 layout, whose sizes add up only there", 0x0104, true},
-        {"0x0103 written in the 0x0102 layout", 0x0103, true},
-    };
-    for (const Case& c : cases) {
+    for (const testing_support::XmLayoutCase& c : testing_support::xmLayoutCases) {
         SCOPED_TRACE(c.label);
         xmb::Module m = variedSong();
         m.version = c.version;

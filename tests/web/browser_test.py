@@ -72,7 +72,8 @@ def start_browser(profile):
     options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
     flags = ['--headless=new', '--autoplay-policy=no-user-gesture-required', '--disable-gpu',
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             '--no-first-run', '--disable-quic', '--window-size=1024,800', '--user-data-dir=' + profile]
+             '--no-first-run', '--disable-quic', '--window-size=1024,800', '--user-data-dir=' + profile,
+             '--disable-dev-shm-usage']  # containers often give /dev/shm too little room for the renderer
     if os.geteuid() == 0:
         flags.append('--no-sandbox')  # Chromium refuses to start its sandbox as root
     for flag in flags:
@@ -127,9 +128,19 @@ class BrowserTest(unittest.TestCase):
         cls.server.close()
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
-    def open(self, page):
-        self.driver.get(self.server.url(page))
+    def open(self, page, script=None):
+        """Loads page; script, when given, runs first in it (to take away what a browser may lack)."""
         self.driver.get_log('browser')  # what the previous page left
+        injected = None
+        if script:
+            injected = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                   {'source': script})
+        try:
+            self.driver.get(self.server.url(page))
+        finally:
+            if injected:
+                self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                            {'identifier': injected['identifier']})
 
     def state(self, expression):
         return self.driver.execute_script('return ' + expression)
@@ -168,12 +179,14 @@ class BrowserTest(unittest.TestCase):
             self.assertIsNone(wrong, 'capture frame %d differs at pixel %s (x %s, y %s)'
                               % (k, wrong, wrong and wrong % WIDTH, wrong and wrong // WIDTH))
         self.assertEqual(self.console_problems(), [])
-        print('\n  navigation to first frame: %.0f ms' % self.state('quarn.firstPresentMs'), file=sys.stderr)
+        times = self.state('quarn.presentMs')
+        print('\n  navigation to first frame: %.0f ms (black), to the first scene frame: %.0f ms'
+              % (times[0], times[FIRST_SCENE_PRESENT]), file=sys.stderr)
         if ARGS.screenshot:
             self.driver.save_screenshot(ARGS.screenshot)
 
-    def check_sound_equals_render(self, page, expected_warnings):
-        self.open(page)
+    def check_sound_equals_render(self, page, script, expected_warnings):
+        self.open(page, script)
         self.wait_for("quarn.phase === 'running' && quarn.audio === 'waiting' && quarn.presents > 30")
         self.assertEqual(self.state('quarn.framesPlayed'), 0)
         self.assertEqual(self.state('quarn.line'), 'click or press a key for sound')
@@ -190,12 +203,17 @@ class BrowserTest(unittest.TestCase):
         return self.state('quarn.audioKind')
 
     def test_sound_waits_for_a_click_then_plays_the_render_from_the_song_start(self):
-        # The browser warns that the fallback is deprecated: it is used only where worklets are missing.
-        for forced, kind, warnings in (('', 'worklet', ()),
-                                       ('&audio=script', 'script', ('ScriptProcessorNode is deprecated',))):
-            with self.subTest(kind=kind):
+        # The browser warns that the fallback is deprecated: it is used only where worklets are missing. A
+        # page in the background gets no animation frames: its timer alone must keep the ring refilled.
+        background = ('Object.defineProperty(Document.prototype, "hidden", {get() { return true; }});'
+                      'window.requestAnimationFrame = function () { return 0; };')
+        for forced, script, kind, warnings in (
+                ('', None, 'worklet', ()),
+                ('&audio=script', None, 'script', ('ScriptProcessorNode is deprecated',)),
+                ('', background, 'worklet', ())):
+            with self.subTest(kind=kind, background=script is not None):
                 page = 'index.html?seed=%d&record=%d%s' % (SEED, RECORD_FRAMES, forced)
-                self.assertEqual(self.check_sound_equals_render(page, warnings), kind)
+                self.assertEqual(self.check_sound_equals_render(page, script, warnings), kind)
 
     def test_a_key_starts_sound_and_escape_ends_the_intro(self):
         self.open('index.html')
@@ -240,14 +258,8 @@ class BrowserTest(unittest.TestCase):
                   'Quarn cannot draw here', 'ended'))
         for script, line, phase in cases:
             with self.subTest(missing=line):
-                injected = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
-                                                       {'source': script})
-                try:
-                    self.open('index.html')
-                    self.wait_for("quarn.phase === %r && quarn.line !== ''" % phase)
-                finally:
-                    self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
-                                                {'identifier': injected['identifier']})
+                self.open('index.html', script)
+                self.wait_for("quarn.phase === %r && quarn.line !== ''" % phase)
                 shown = self.driver.find_element(By.ID, 'line').text
                 self.assertTrue(shown.startswith(line), shown)
                 self.assertNotIn('\n', shown)
@@ -284,6 +296,19 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(result['rewritten'], [[-32768, 30], [32767, 31]])  # frame 2 rewritten, frame 3 not
         self.assertEqual(result['stepped'], [[0, 0, 10, 10], [1, 1, 11, 11]])
         self.assertEqual(result['slowPlayed'], 2)
+
+    def test_a_program_that_cannot_load_leaves_a_line_not_a_blank_page(self):
+        self.driver.execute_cdp_cmd('Network.enable', {})
+        self.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': ['*quarn.wasm']})
+        try:
+            self.open('index.html')
+            self.wait_for("quarn.phase === 'failed'")
+        finally:
+            self.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': []})
+        shown = self.driver.find_element(By.ID, 'line').text
+        self.assertTrue(shown.startswith('Quarn could not start: '), shown)
+        self.assertNotIn('\n', shown)
+        self.driver.get_log('browser')  # the blocked request and the runtime's own report of it
 
     def test_the_page_and_its_files_fit_the_size_budget(self):
         files = ['index.html', 'quarn.js', 'quarn.wasm']
@@ -335,8 +360,9 @@ class BrowserTest(unittest.TestCase):
 
     def test_player_page_gives_the_reason_for_a_refused_file(self):
         cases = (('empty.xm', b'', 'The file is empty.'),
-                 ('text.xm', b'just some text, not a module at all', 'This is not an XM module'),
-                 ('cut.xm', None, 'The XM module'))
+                 ('text.xm', b'just some text, not a module at all',
+                  'The player refuses this file: not an XM module'),
+                 ('old.xm', None, 'The player refuses this file: XM version 0x0101'))
         with open(ARGS.module, 'rb') as module:
             real = module.read()
         self.open('player.html')
@@ -345,20 +371,14 @@ class BrowserTest(unittest.TestCase):
             with self.subTest(file=name):
                 path = os.path.join(self.scratch, name)
                 with open(path, 'wb') as out:
-                    # A real module under a version field the loader does not read: it refuses it.
-                    out.write(content if content is not None else self.refused_module(real))
+                    # The real module marked with a format version the player does not read.
+                    out.write(content if content is not None else real[:58] + b'\x01\x01' + real[60:])
                 self.driver.find_element(By.ID, 'file').send_keys(path)
                 self.wait_for("quarn.line.startsWith(%r)" % reason)
                 self.assertTrue(self.state("document.getElementById('song').hidden"))
                 self.assertNotIn('\n', self.state('quarn.line'))
                 self.driver.find_element(By.ID, 'file').clear()
         self.assertEqual(self.console_problems(), [])
-
-    @staticmethod
-    def refused_module(real):
-        data = bytearray(real)
-        data[58:60] = (0x0101).to_bytes(2, 'little')
-        return bytes(data)
 
 
 def main():

@@ -10,7 +10,7 @@ var QuarnWeb = (function () {
     const status = {
         phase: 'loading', // loading, running, ended, failed (the program stopped short)
         presents: 0, // frames put on the canvas so far
-        firstPresentMs: null, // milliseconds from navigation to the first frame on the canvas
+        presentMs: [], // milliseconds from navigation to each of the first few frames on the canvas
         keptFrames: {}, // present number -> RGBA pixels as a base64 string, for the presents ?keep= names
         audio: 'off', // off, waiting (for a key or click), starting, playing, failed
         audioKind: null, // worklet or script
@@ -99,13 +99,15 @@ var QuarnWeb = (function () {
         return true;
     }
 
+    const TimedPresents = 4;
+
     // Puts width x height RGBA pixels from the WASM heap on the canvas.
     function showFrame(address) {
         if (!video.context) return;
         const image = video.image;
         image.data.set(HEAPU8.subarray(address, address + image.data.length));
         video.context.putImageData(image, 0, 0);
-        if (status.presents === 0) status.firstPresentMs = performance.now();
+        if (status.presents < TimedPresents) status.presentMs.push(performance.now());
         if (keptPresents.has(status.presents)) {
             const shown = video.context.getImageData(0, 0, image.width, image.height).data;
             status.keptFrames[status.presents] = base64(new Uint8Array(shown.buffer));
@@ -163,8 +165,7 @@ var QuarnWeb = (function () {
     function soundFailed(error) {
         status.audio = 'failed';
         sound.wanted = false;
-        fail('Quarn cannot play sound here (' + (error && error.message ? error.message : error) +
-             '); the picture goes on in silence.');
+        fail('Quarn cannot play sound here (' + reasonOf(error) + '); the picture goes on in silence.');
     }
 
     function ringCopy() {
@@ -279,7 +280,7 @@ var QuarnWeb = (function () {
                 return;
             }
         } else if (sound.context.state === 'suspended') {
-            sound.context.resume();
+            sound.context.resume().catch(() => {}); // the next gesture tries again
         }
         if (sound.wanted) startSound();
     }
@@ -375,7 +376,24 @@ var QuarnWeb = (function () {
         if (lineKind !== 'error') fail(caption + ': ' + text);
     }
 
-    window.addEventListener('error', (event) => fail('Quarn stopped: ' + event.message));
+    // The program stopped short: it could not start (its .wasm missing, no WebAssembly) or it crashed.
+    // A line says so, never a blank page.
+    function stopped(what) {
+        const starting = status.phase === 'loading';
+        status.phase = 'failed';
+        stopSound();
+        fail((starting ? 'Quarn could not start: ' : 'Quarn stopped: ') + what);
+    }
+
+    function reasonOf(error) {
+        return error && error.message ? error.message : String(error);
+    }
+
+    window.addEventListener('error', (event) => stopped(event.message));
+    // A failed download of the .wasm ends in a promise nobody waits on.
+    window.addEventListener('unhandledrejection', (event) => {
+        if (status.phase === 'loading') stopped(reasonOf(event.reason));
+    });
 
     return {
         params: params,
@@ -393,6 +411,7 @@ var QuarnWeb = (function () {
         framesPlayed: framesPlayed,
         stopSound: stopSound,
         messageBox: messageBox,
+        stopped: stopped,
         seed: seed,
         isIntroPage: isIntroPage,
         started: started,
@@ -400,8 +419,4 @@ var QuarnWeb = (function () {
     };
 })();
 
-// A start that fails (no WebAssembly, a missing file, a crash) leaves a line, never a blank page.
-Module['onAbort'] = function (what) {
-    QuarnWeb.status.phase = 'failed';
-    QuarnWeb.fail('Quarn stopped: ' + what);
-};
+Module['onAbort'] = QuarnWeb.stopped;

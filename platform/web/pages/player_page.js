@@ -80,7 +80,13 @@
 
     async function take(file) {
         if (!file) return;
-        const bytes = new Uint8Array(await file.arrayBuffer());
+        let bytes;
+        try {
+            bytes = new Uint8Array(await file.arrayBuffer());
+        } catch (error) {
+            QuarnWeb.showLine('The file could not be read (' + error.message + ').', 'refusal');
+            return;
+        }
         if (ready) open(bytes);
         else pending = bytes;
     }
