@@ -8,6 +8,7 @@
 #include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
+#include "tools/common/duration_text.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
 
@@ -34,16 +35,6 @@ HeaderFacts readHeaderFacts(const std::string& path) {
     }
     return {moduleText(header + TitleOffset, TitleLength), moduleText(header + TrackerOffset, TrackerLength),
             header[PatternCountOffset] | (header[PatternCountOffset + 1] << 8)};
-}
-
-// "m:ss.mmm", with a note when the song was cut off at the cap.
-std::string durationText(int64_t frames) {
-    const int64_t ms = frames * 1000 / mixRate;
-    char text[64];
-    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld%s", static_cast<long long>(ms / 60000),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000),
-                  frames >= MaxSongDurationFrames ? " (or longer: counting stops at 30 minutes)" : "");
-    return text;
 }
 
 nlohmann::ordered_json describe(Module& song, const HeaderFacts& facts) {
