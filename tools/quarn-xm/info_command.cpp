@@ -9,6 +9,7 @@
 #include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/cp437_text.h"
+#include "tools/common/duration_text.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
 #include "tools/quarn-xm/song_time.h"

@@ -15,6 +15,7 @@
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
 #include "player/output/playback_controls.h"
+#include "tools/common/duration_text.h"
 #include "tools/common/quiet_error_output.h"
 #include "tools/common/status_line.h"
 #include "tools/common/stop_signals.h"

@@ -13,6 +13,7 @@
 #include "player/output/offline_render.h"
 #include "player/output/playback_controls.h"
 #include "player/replay/song_duration.h"
+#include "tools/common/duration_text.h"
 #include "tools/common/progress_bar.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/stop_signals.h"
