@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-struct WavWriterQueue; // the writing thread and its two buffers
+#include "player/output/background_writer.h"
 
 inline constexpr uint32_t WavHeaderBytes = 44;
 
@@ -12,7 +12,7 @@ struct WavWriter {
     std::FILE* file;
     int64_t framesWritten;
     bool failed;
-    WavWriterQueue* queue;
+    BackgroundWriter output;
 };
 
 // Puts the header of a file with dataBytes bytes of frames into at (WavHeaderBytes bytes).

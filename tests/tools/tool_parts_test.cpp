@@ -178,16 +178,19 @@ TEST_F(SoundOutputFiles, FramesReachTheFileAsTheyAreWrittenAndTheNameOnlyAtTheEn
     const std::string path = folder + "/out.wav";
     SoundOutput output{};
     std::string error;
-    const int64_t frames = 3 * 48000;
+    // Enough chunks to pass through the writer's buffers several times over.
+    constexpr int Chunks = 16;
+    const int64_t frames = Chunks * 48000;
     ASSERT_TRUE(openSoundOutput(output, path, frames, error)) << error;
     std::vector<int16_t> chunk(2 * 48000, 0x1234);
     struct stat before {
     }, after{};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < Chunks; ++i) {
         ASSERT_TRUE(writeSoundFrames(output, chunk.data(), 48000));
         ASSERT_EQ(stat(output.temporaryPath.c_str(), &after), 0);
-        // No more than one small buffer is held back: the file keeps up with what was written.
-        EXPECT_GE(after.st_size, 44 + (i + 1) * 48000 * 4 - 8192) << "chunk " << i;
+        // No more than the writer's two buffers are held back: the file keeps up with what was written.
+        EXPECT_GE(after.st_size, 44 + int64_t{i + 1} * 48000 * 4 - int64_t{BackgroundWriterHeldBytes})
+            << "chunk " << i;
         before = after;
         EXPECT_EQ(access(path.c_str(), F_OK), -1) << "nothing under the asked name while writing";
     }

@@ -19,20 +19,18 @@ constexpr uint16_t BitsPerValue = 16;
 constexpr uint32_t BytesPerFrame = Channels * BitsPerValue / 8;
 constexpr int64_t MaxDataBytes = 0xFFFFFFFFll - (WavHeaderBytes - 8); // the RIFF size is 32 bits
 constexpr mode_t CreatedFileMode = 0666;                              // less the umask, as any new file
-constexpr int32_t ChunkFrames = 1024;
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-void put16(uint8_t*& at, uint16_t value) {
-    *at++ = static_cast<uint8_t>(value);
-    *at++ = static_cast<uint8_t>(value >> 8);
+void putHeaderFor(uint8_t* header, int64_t frames) {
+    putWavHeader(header, static_cast<uint32_t>(std::clamp<int64_t>(frames * BytesPerFrame, 0, MaxDataBytes)));
 }
 
 bool writeHeaderFor(std::FILE* file, int64_t frames) {
     uint8_t header[WavHeaderBytes];
-    putWavHeader(header, static_cast<uint32_t>(std::clamp<int64_t>(frames * BytesPerFrame, 0, MaxDataBytes)));
+    putHeaderFor(header, frames);
     return std::fwrite(header, 1, WavHeaderBytes, file) == WavHeaderBytes;
 }
 
@@ -147,11 +145,17 @@ bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frame
     } else if (!openTemporaryBeside(output, errorText)) {
         return false;
     }
-    if (output.format == SoundFormat::Wav && !writeHeaderFor(output.file, frames)) {
-        output.error = errno != 0 ? errno : EIO;
-        errorText = failureText("cannot write", path, output.error);
+    // The writer hands over large buffers already; the stream's own would only copy them once more.
+    if (output.file != stdout) std::setvbuf(output.file, nullptr, _IONBF, 0);
+    if (!startBackgroundWriter(output.writer, output.file)) {
+        errorText = failureText("cannot write", path, ENOMEM);
         abandonSoundOutput(output);
         return false;
+    }
+    if (output.format == SoundFormat::Wav) {
+        uint8_t header[WavHeaderBytes];
+        putHeaderFor(header, frames);
+        writeBackgroundBytes(output.writer, header, WavHeaderBytes);
     }
     return true;
 }
@@ -162,19 +166,9 @@ bool writeSoundFrames(SoundOutput& output, const int16_t* pcm, int32_t frames) {
         output.error = EFBIG;
         return false;
     }
-    uint8_t bytes[ChunkFrames * BytesPerFrame];
-    for (int32_t done = 0; done < frames;) {
-        uint8_t* at = bytes;
-        const int32_t n = std::min(frames - done, ChunkFrames);
-        for (int32_t i = 0; i < 2 * n; ++i)
-            put16(at, static_cast<uint16_t>(pcm[2 * static_cast<size_t>(done) + i]));
-        errno = 0;
-        if (std::fwrite(bytes, BytesPerFrame, static_cast<size_t>(n), output.file) !=
-            static_cast<size_t>(n)) {
-            output.error = errno != 0 ? errno : EIO;
-            return false;
-        }
-        done += n;
+    if (!writeBackgroundFrames(output.writer, pcm, frames)) {
+        output.error = output.writer.error;
+        return false;
     }
     output.framesWritten += frames;
     return true;
@@ -182,6 +176,7 @@ bool writeSoundFrames(SoundOutput& output, const int16_t* pcm, int32_t frames) {
 
 bool finishSoundOutput(SoundOutput& output, std::string& errorText) {
     if (!output.file) return false;
+    if (!finishBackgroundWriter(output.writer) && output.error == 0) output.error = output.writer.error;
     errno = 0;
     if (output.error == 0 && std::fflush(output.file) != 0) output.error = errno != 0 ? errno : EIO;
     // A count that differs from the promise is put right where the output can seek back.
@@ -209,6 +204,7 @@ bool finishSoundOutput(SoundOutput& output, std::string& errorText) {
 }
 
 void abandonSoundOutput(SoundOutput& output) {
+    finishBackgroundWriter(output.writer);
     if (output.file && output.file != stdout) std::fclose(output.file);
     output.file = nullptr;
     if (!output.temporaryPath.empty()) std::remove(output.temporaryPath.c_str());

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "player/output/background_writer.h"
+
 enum class SoundFormat { Wav, Raw };
 
 struct SoundOutput {
@@ -17,7 +19,8 @@ struct SoundOutput {
     SoundFormat format;
     int64_t framesPromised; // what the header says
     int64_t framesWritten;
-    int error; // errno of the first failure, 0 while none
+    int error;               // errno of the first failure, 0 while none
+    BackgroundWriter writer; // mixing goes on while the frames are written
 };
 
 // The frames a WAV file can hold (its sizes are 32-bit).
