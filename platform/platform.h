@@ -59,6 +59,9 @@ void platformAudioPlayLoop(PlatformAudio* audio, const int16_t* frames, int32_t 
 int64_t platformAudioBytesPlayed(PlatformAudio* audio);
 // Hands every frame written so far to the output's reader (call after rewriting a part of the loop).
 void platformAudioPublish(PlatformAudio* audio);
+// Holds the output where it is, or goes on from there; the played count holds meanwhile (the browser's
+// output does not pause).
+void platformAudioSetPaused(PlatformAudio* audio, bool paused);
 // Stops playback at once; afterwards the output no longer reads the loop.
 void platformAudioReset(PlatformAudio* audio);
 // Closes and releases the output; nothing for null.

@@ -26,6 +26,9 @@ void publish(WaveDevice* device) {
 void reset(WaveDevice* device) {
     platformAudioReset(audioOf(device));
 }
+void setPaused(WaveDevice* device, bool paused) {
+    platformAudioSetPaused(audioOf(device), paused);
+}
 void close(WaveDevice* device) {
     platformCloseAudio(audioOf(device));
 }
@@ -34,5 +37,5 @@ void close(WaveDevice* device) {
 
 void installPlatformWaveOutput() {
     setWaveOutput({openDevice, playLoop, bytesPlayed, publish, reset, close, platformRaiseThreadPriority,
-                   platformHasThreads()});
+                   platformHasThreads(), setPaused});
 }

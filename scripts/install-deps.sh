@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quarn builds, runs and tests with; does nothing when all are present.
-# Usage: scripts/install-deps.sh [run|capture|web|test]
+# Usage: scripts/install-deps.sh [run|capture|kit|web|test]
 set -euo pipefail
 mode=${1:-test}
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev)
 case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;
+    kit) packages+=(libimagequant-dev) ;;
     web) packages=(cmake make pkg-config emscripten python3) ;;
-    test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool
-                     x11-apps ffmpeg emscripten chromium chromium-driver python3-selenium python3-pil) ;;
-    *) echo "usage: scripts/install-deps.sh [run|capture|web|test]" >&2; exit 2 ;;
+    test) packages+=(libimagequant-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb
+                     xauth xdotool x11-apps ffmpeg emscripten chromium chromium-driver python3-selenium python3-pil) ;;
+    *) echo "usage: scripts/install-deps.sh [run|capture|kit|web|test]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quarn (Release) and runs the intro.
+# Installs what is missing, builds Quarn (Release) and runs the intro. JOBS limits the parallel build jobs
+# (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUARN_TESTS=OFF -DQUARN_BENCHMARKS=OFF >/dev/null
-cmake --build build --target quarn -j"$(nproc)"
+cmake --build build --target quarn -j"${JOBS:-$(nproc)}"
 exec build/intro/quarn

@@ -1,6 +1,7 @@
 #include "assets/generator/asset_files.h"
 #include "assets/generator/bmp_writer.h"
 #include "assets/generator/glyph_art.h"
+#include "assets/generator/glyph_pack.h"
 #include "assets/generator/logo_art.h"
 #include "assets/generator/scroll_text.h"
 #include "assets/generator/sine_table.h"
@@ -10,17 +11,10 @@
 
 namespace {
 
-constexpr int TitleTrailingBytes = 2; // the title file is two bytes longer than its rows
-
-// The glyph files back to back, in load order.
 std::vector<uint8_t> glyphPack() {
-    std::vector<uint8_t> pack;
-    for (int i = 0; i < GlyphSetSize; ++i) {
-        const std::vector<uint8_t> bmp = encodeBmp8(renderGlyph(GlyphSet[i]));
-        if (bmp.empty()) return {};
-        pack.insert(pack.end(), bmp.begin(), bmp.end());
-    }
-    return pack;
+    std::vector<RgbImage> glyphs;
+    for (int i = 0; i < GlyphSetSize; ++i) glyphs.push_back(renderGlyph(GlyphSet[i]));
+    return packGlyphs(glyphs);
 }
 
 } // namespace

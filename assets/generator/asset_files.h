@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+inline constexpr int TitleTrailingBytes = 2; // the title file is two bytes longer than its rows
+
 struct AssetFile {
     std::string name;
     std::vector<uint8_t> bytes;

@@ -1,4 +1,6 @@
 #include "assets/generator/scroll_text.h"
+#include "assets/glyph_set.h"
+#include <string_view>
 
 namespace {
 
@@ -29,8 +31,18 @@ std::string buildScrollText() {
         if (!allowedInMessage(c)) return {};
     }
     text.resize(ScrollMessageLength, ' '); // a blank stretch before the text starts over
+    return formatScrollText(text);
+}
+
+std::string formatScrollText(const std::string& message) {
+    if (message.size() > ScrollMessageLength) return {};
+    const std::string_view glyphs(GlyphSet, GlyphSetSize);
+    for (char c : message) {
+        if (c == '\0' || glyphs.find(c) == std::string_view::npos) return {};
+    }
+    std::string text = message;
     text += ScrollMarker;
-    text.append(ScrollBlankLength, ' ');
+    text.resize(ScrollMessageLength + 1 + ScrollBlankLength, ' ');
     text += ScrollMarker;
     text += '\0';
     return text;

@@ -173,6 +173,12 @@ void platformAudioPublish(PlatformAudio* audio) {
     if (audio) publishAudioLoop(audio->loop);
 }
 
+void platformAudioSetPaused(PlatformAudio* audio, bool paused) {
+    if (!audio) return;
+    std::lock_guard<std::mutex> hold(fake.audioLock);
+    audio->playing = !paused && audio->loop.frames != nullptr;
+}
+
 void platformAudioReset(PlatformAudio* audio) {
     if (!audio) return;
     std::lock_guard<std::mutex> hold(fake.audioLock);

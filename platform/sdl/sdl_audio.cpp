@@ -65,6 +65,10 @@ void platformAudioPublish(PlatformAudio* audio) {
     if (audio) publishAudioLoop(audio->loop);
 }
 
+void platformAudioSetPaused(PlatformAudio* audio, bool paused) {
+    if (audio) SDL_PauseAudioDevice(audio->id, paused ? 1 : 0);
+}
+
 void platformAudioReset(PlatformAudio* audio) {
     if (!audio) return;
     SDL_PauseAudioDevice(audio->id, 1);

@@ -37,6 +37,10 @@ void platformAudioPublish(PlatformAudio* audio) {
     if (audio) quarnWebSyncSound();
 }
 
+void platformAudioSetPaused(PlatformAudio*, bool) {
+    // Only quarn-xm's terminal keys pause, and it does not run in a browser: the page's sound goes on.
+}
+
 void platformAudioReset(PlatformAudio* audio) {
     if (audio) quarnWebStopSound();
 }

@@ -20,6 +20,8 @@ constexpr size_t SampleCountOffset = 27;
 constexpr size_t SampleHeaderBytes = 40;
 constexpr size_t SampleTypeOffset = 14;
 constexpr size_t SampleReservedOffset = 17;
+constexpr size_t SampleNameOffset = 18;
+constexpr size_t SampleNameLength = 22;
 constexpr uint32_t SixteenBitType = 0x10;
 constexpr uint32_t AdpcmMark = 0xAD;
 constexpr uint64_t AdpcmTableBytes = 16;
@@ -28,13 +30,14 @@ constexpr uint64_t AdpcmTableBytes = 16;
 struct ByteView {
     const uint8_t* bytes;
     size_t size;
+    TextDecoder decode;
 
     uint32_t byteAt(size_t at) const { return at < size ? bytes[at] : 0; }
     uint32_t u16(size_t at) const { return byteAt(at) | byteAt(at + 1) << 8; }
     uint32_t u32(size_t at) const { return u16(at) | u16(at + 2) << 16; }
     std::string text(size_t at, size_t length) const {
         if (at >= size) return {};
-        return moduleText(bytes + at, length < size - at ? length : size - at);
+        return decode(bytes + at, length < size - at ? length : size - at);
     }
 };
 
@@ -53,6 +56,7 @@ namespace {
 // One walk over the file in one layout: the names it passes and whether every size stayed in the file.
 struct TextWalk {
     std::vector<std::string> names;
+    std::vector<std::vector<SampleTexts>> samples;
     bool fitted;
 };
 
@@ -82,14 +86,19 @@ uint64_t takeInstrument(const ByteView& file, uint64_t at, TextWalk& walk, uint6
     walk.names.push_back(file.text(start + InstrumentNameOffset, InstrumentNameLength));
     const uint32_t samples = file.u16(start + SampleCountOffset);
     at += file.u32(start);
-    for (uint32_t s = 0; s < samples && at < file.size; ++s, at += SampleHeaderBytes)
+    std::vector<SampleTexts>& headers = walk.samples.emplace_back();
+    for (uint32_t s = 0; s < samples && at < file.size; ++s, at += SampleHeaderBytes) {
         dataBytes += sampleDataBytes(file, at);
+        const bool sixteenBit = file.byteAt(static_cast<size_t>(at) + SampleTypeOffset) & SixteenBitType;
+        headers.push_back(
+            {file.text(static_cast<size_t>(at) + SampleNameOffset, SampleNameLength), sixteenBit ? 16 : 8});
+    }
     return at;
 }
 
 // Patterns, then each instrument with its sample data (versions 0x0103 and 0x0104).
 TextWalk walkInterleaved(const ByteView& file, uint64_t at) {
-    TextWalk walk{{}, true};
+    TextWalk walk{{}, {}, true};
     at = skipPatterns(file, at, PackedSizeOffset);
     const uint32_t instruments = file.u16(InstrumentCountOffset);
     for (uint32_t i = 0; i < instruments && i < MaxInstruments && at < file.size; ++i) {
@@ -103,7 +112,7 @@ TextWalk walkInterleaved(const ByteView& file, uint64_t at) {
 
 // All instrument headers, then the patterns, then all sample data (version 0x0102, and some later files).
 TextWalk walkInstrumentsFirst(const ByteView& file, uint64_t at) {
-    TextWalk walk{{}, true};
+    TextWalk walk{{}, {}, true};
     uint64_t dataBytes = 0;
     const uint32_t instruments = file.u16(InstrumentCountOffset);
     for (uint32_t i = 0; i < instruments && i < MaxInstruments && at < file.size; ++i)
@@ -115,15 +124,21 @@ TextWalk walkInstrumentsFirst(const ByteView& file, uint64_t at) {
 
 } // namespace
 
-ModuleTexts readModuleTexts(const uint8_t* bytes, size_t size) {
-    const ByteView file{bytes, bytes ? size : 0};
-    ModuleTexts texts{file.text(TitleOffset, TitleLength), file.text(TrackerOffset, TrackerLength), {}};
+ModuleTexts readModuleTexts(const uint8_t* bytes, size_t size, TextDecoder decode) {
+    const ByteView file{bytes, bytes ? size : 0, decode ? decode : moduleText};
+    ModuleTexts texts{file.text(TitleOffset, TitleLength),
+                      file.text(TrackerOffset, TrackerLength),
+                      {},
+                      {},
+                      file.u16(VersionOffset)};
     // Positions are 64-bit sums of 32-bit fields: a hostile size moves past the end, never around it.
     const uint64_t first = HeaderSizeOffset + uint64_t{file.u32(HeaderSizeOffset)};
     // The loader's choice of layout: the one the version names, or for a later version written in the
     // older layout, the older one when only its sizes add up.
     if (file.u16(VersionOffset) < FirstInterleavedVersion) {
-        texts.instrumentNames = walkInstrumentsFirst(file, first).names;
+        TextWalk walk = walkInstrumentsFirst(file, first);
+        texts.instrumentNames = std::move(walk.names);
+        texts.samples = std::move(walk.samples);
         return texts;
     }
     TextWalk walk = walkInterleaved(file, first);
@@ -132,5 +147,6 @@ ModuleTexts readModuleTexts(const uint8_t* bytes, size_t size) {
         if (older.fitted) walk = older;
     }
     texts.instrumentNames = std::move(walk.names);
+    texts.samples = std::move(walk.samples);
     return texts;
 }

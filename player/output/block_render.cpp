@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "player/output/mix_voice.h"
+#include "player/output/playback_controls.h"
+#include "player/replay/order_jump.h"
 #include "player/replay/sequencer.h"
 
 bool songCanPlay(const Module& song) {
@@ -15,16 +17,20 @@ void resetForPlayStart(Module& song) {
     initRampSettings();
     resetVoices();
     resetPlaybackState(song);
+    resetPlaybackFigures();
 }
 
 SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames) {
     std::memset(mix, 0, 2 * sizeof(float) * static_cast<size_t>(frames));
+    int32_t requested = 0;
+    if (takeOrderJump(requested)) jumpToOrder(song, requested);
     SongPosition first{};
     int32_t done = 0;
     int32_t left = std::max(song.samplesToNextTick, 0);
     while (done < frames) {
         if (left == 0) {
             song.tickHandler(song);
+            silenceMutedChannels(song.channelCount);
             left = song.samplesPerTick; // read after the call: a tempo change applies to its own tick
             // A handler that leaves no tick length would stall the block: the smallest tick stands in.
             if (left <= 0) left = 1;
@@ -39,6 +45,7 @@ SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames)
         left -= n;
     }
     song.samplesToNextTick = left;
+    applyOutputGain(mix, frames);
     convertToPcm16(pcm, mix, frames);
     return first;
 }

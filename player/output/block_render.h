@@ -31,7 +31,10 @@ constexpr int32_t streamBufferFrames() {
 
 // True when the stream can play song: a tick handler, a tempo above 0 and 1 to 32 channels.
 bool songCanPlay(const Module& song);
-// Play start without a device: ramp settings, all voices, the song's playback fields and its channels.
+// Play start without a device: ramp settings, all voices, the song's playback fields and its channels, and
+// the output figures.
 void resetForPlayStart(Module& song);
-// Clears frames of mix, mixes them with a tick handler call whenever a tick is due, converts them into pcm.
+// Clears frames of mix, mixes them with a tick handler call whenever a tick is due, converts them into pcm;
+// takes a requested order jump first, idles muted channels after every tick, applies gain and fade before
+// conversion (playback_controls.h).
 SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames);

@@ -8,6 +8,7 @@
 #include "player/loading/loader_hooks.h"
 #include "player/loading/module_file.h"
 #include "player/output/block_render.h"
+#include "player/output/playback_controls.h"
 #include "player/output/wave_device.h"
 
 namespace {
@@ -42,6 +43,8 @@ constexpr size_t MixAlignment = 16;
 constexpr size_t MixSlackBytes = 256;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
 constexpr auto StopPollInterval = std::chrono::milliseconds(10);
+// A jump rewrites the ring from this many blocks past the one playing: the device may have copied the next.
+constexpr int32_t JumpMarginBlocks = 2;
 
 // The stream's half of a song's release: a block fill in progress may still read the song, and nothing may
 // play it once its memory is gone. Installed with the stream's code, so every program that can play a song
@@ -183,6 +186,8 @@ int32_t playingBlock(int64_t bytesPlayed) {
 void refillPlayedBlocks(int64_t bytesPlayed) {
     OutputStream& stream = outputStream;
     const int32_t playing = playingBlock(bytesPlayed);
+    // What is queued ahead belongs to the old position: rewrite it so that a jump is heard at once.
+    if (orderJumpPending()) stream.nextBlock = (playing + JumpMarginBlocks) % stream.blockCount;
     while (stream.nextBlock != playing) {
         stream.fillingBlock = 1;
         fillBlock();
@@ -200,6 +205,12 @@ int outputThreadLoop() {
     }
     stream.threadFinished = 1;
     return 0;
+}
+
+bool pauseModule(bool paused) {
+    if (!streamPlaying()) return false;
+    waveDeviceSetPaused(outputStream.device, paused);
+    return true;
 }
 
 PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed) {

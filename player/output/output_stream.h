@@ -55,6 +55,8 @@ bool streamHoldsResources();
 StreamStartFailure streamStartFailure();
 // The position being heard; false when no device plays. For the thread that called playModule.
 bool heardPosition(PlaybackPosition& position);
+// Holds or resumes the device where it is (the heard position holds too); false when nothing plays.
+bool pauseModule(bool paused);
 // The song position at the start of the block the device plays after bytesPlayed bytes.
 PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed);
 // The ring's shape and buffers now (fixed while it plays).

@@ -19,7 +19,7 @@ constexpr uint16_t PcmFormat = 1;
 constexpr uint16_t Channels = 2;
 constexpr uint16_t BitsPerValue = 16;
 constexpr uint32_t BytesPerFrame = Channels * BitsPerValue / 8;
-constexpr uint32_t HeaderBytes = 44;
+constexpr uint32_t HeaderBytes = WavHeaderBytes;
 constexpr uint32_t FormatChunkBytes = 16;
 constexpr int64_t MaxDataBytes = 0xFFFFFFFFll - (HeaderBytes - 8); // the RIFF size field is 32 bits
 constexpr long RiffSizeOffset = 4;
@@ -41,7 +41,9 @@ void putTag(uint8_t*& at, const char (&tag)[5]) {
     for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(tag[i]);
 }
 
-void putHeader(uint8_t* at, uint32_t dataBytes) {
+} // namespace
+
+void putWavHeader(uint8_t* at, uint32_t dataBytes) {
     putTag(at, "RIFF");
     put32(at, HeaderBytes - 8 + dataBytes);
     putTag(at, "WAVE");
@@ -56,6 +58,8 @@ void putHeader(uint8_t* at, uint32_t dataBytes) {
     putTag(at, "data");
     put32(at, dataBytes);
 }
+
+namespace {
 
 bool patchSize(std::FILE* file, long offset, uint32_t value) {
     uint8_t bytes[4];
@@ -149,7 +153,7 @@ bool openWavWriter(WavWriter& writer, const char* path) {
         return false;
     }
     // A header for an empty file until the close writes the sizes.
-    putHeader(q->buffers[0], 0);
+    putWavHeader(q->buffers[0], 0);
     q->filled = HeaderBytes;
     writer.file = file;
     writer.queue = q;

@@ -6,6 +6,8 @@
 
 struct WavWriterQueue; // the writing thread and its two buffers
 
+inline constexpr uint32_t WavHeaderBytes = 44;
+
 struct WavWriter {
     std::FILE* file;
     int64_t framesWritten;
@@ -13,6 +15,8 @@ struct WavWriter {
     WavWriterQueue* queue;
 };
 
+// Puts the header of a file with dataBytes bytes of frames into at (WavHeaderBytes bytes).
+void putWavHeader(uint8_t* at, uint32_t dataBytes);
 // Creates path and starts the writing thread; false (with nothing open) when it cannot. All the memory it
 // needs is taken here.
 bool openWavWriter(WavWriter& writer, const char* path);

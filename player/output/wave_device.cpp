@@ -29,6 +29,10 @@ void waveDevicePublish(WaveDevice* device) {
     if (device) installed.publish(device);
 }
 
+void waveDeviceSetPaused(WaveDevice* device, bool paused) {
+    if (device && installed.setPaused) installed.setPaused(device, paused);
+}
+
 void waveDeviceReset(WaveDevice* device) {
     if (device) installed.reset(device);
 }

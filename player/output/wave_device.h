@@ -23,6 +23,8 @@ struct WaveOutput {
     void (*raiseThreadPriority)();
     // False: no output thread is started; the program calls pollOutputStream once per frame instead.
     bool threads;
+    // Holds playback where it is (paused) or goes on from there; may be null where a device cannot pause.
+    void (*setPaused)(WaveDevice* device, bool paused);
 };
 
 // Installs the device operations; until then (and with any operation null) no device can be opened.
@@ -33,6 +35,9 @@ WaveDevice* openWaveDevice();
 void waveDevicePlayLoop(WaveDevice* device, const int16_t* frames, int32_t frameCount);
 int64_t waveDeviceBytesPlayed(WaveDevice* device);
 void waveDevicePublish(WaveDevice* device);
+// Holds playback where it is, or goes on from there; the played count holds meanwhile.
+void waveDeviceSetPaused(WaveDevice* device, bool paused);
+// Stops playback at once; afterwards the device no longer reads the buffer.
 void waveDeviceReset(WaveDevice* device);
 void closeWaveDevice(WaveDevice* device);
 void raiseOutputThreadPriority();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "player/replay/effect_helpers.h"
+#include "player/replay/order_jump.h"
 #include "player/replay/row_flow.h"
 #include "player/replay/row_processing.h"
 #include "player/replay/sequencer.h"
@@ -79,13 +80,14 @@ SongDurationScan measureSongDuration(Module& song, DurationTickStep step, void* 
     return {std::min(frames, MaxSongDurationFrames), ticks};
 }
 
-SongDurationScan scanSongDuration(const Module& loaded) {
+SongDurationScan scanSongDuration(const Module& loaded, int32_t startOrder) {
     Module song = loadedFieldsOf(loaded); // the patterns are only read
     resetSongPosition(song);
+    if (startOrder > 0) jumpToOrder(song, startOrder);
     ChannelLoops loops{};
     return measureSongDuration(song, followTick, &loops);
 }
 
-int64_t songDurationFrames(const Module& song) {
-    return scanSongDuration(song).frames;
+int64_t songDurationFrames(const Module& song, int32_t startOrder) {
+    return scanSongDuration(song, startOrder).frames;
 }

@@ -16,14 +16,14 @@ struct SongDurationScan {
     int64_t ticks;
 };
 
-// Output frames of the song once through: from play start until it first comes back to an order and row it
-// has played (the wrap to the restart position or a jump back; the repeats of a pattern loop do not count),
-// at most MaxSongDurationFrames or the frames of MaxScannedTicks ticks. Follows the sequencer's flow
-// effects on a copy of the song's playback fields: the song, the channels and the voices stay as they are,
-// so it may run on any thread, beside a song that plays (the patterns are only read).
-int64_t songDurationFrames(const Module& song);
+// Output frames of the song once through: from play start (at startOrder, row 0) until it first comes back to
+// an order and row it has played (the wrap to the restart position or a jump back; the repeats of a pattern
+// loop do not count), at most MaxSongDurationFrames or the frames of MaxScannedTicks ticks. Follows the
+// sequencer's flow effects on a copy of the song's playback fields: the song, the channels and the voices
+// stay as they are, so it may run on any thread, beside a song that plays (the patterns are only read).
+int64_t songDurationFrames(const Module& song, int32_t startOrder = 0);
 // The same scan, with the ticks it stepped.
-SongDurationScan scanSongDuration(const Module& song);
+SongDurationScan scanSongDuration(const Module& song, int32_t startOrder = 0);
 
 // One tick of a song being measured, with the measurer's own state.
 using DurationTickStep = void (*)(Module& song, void* context);

@@ -1,9 +1,11 @@
 // The capture tool against itself, against the intro's own frame loop, and at its edges.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +167,82 @@ TEST(Capture, UsageErrorsExitWithTwo) {
         EXPECT_FALSE(result.errorOutput.empty()) << arguments;
     }
     EXPECT_FALSE(fs::exists("x.wav"));
+}
+
+TEST(Capture, NumbersThatAreNotFiniteOrOutOfRangeAreUsageErrors) {
+    TempDir dir;
+    const std::string wav = " --wav " + (dir.path / "s.wav").string();
+    const struct {
+        std::string arguments;
+        const char* says;
+    } cases[] = {
+        {"--seconds nan", "--seconds: 'nan' is not a number from 0.001 to 10800"},
+        {"--seconds inf", "--seconds: 'inf' is not a number from 0.001 to 10800"},
+        {"--seconds -inf", "--seconds: '-inf' is not a number"},
+        {"--frames nan", "--frames: 'nan' is not a number from 1 to 2592000"},
+        {"--frames inf", "--frames: 'inf' is not a number"},
+        {"--fps nan", "--fps: 'nan' is not a number from 1 to 240"},
+        {"--fps 1e999", "--fps: '1e999' is not a number"},
+        {"--seed nan", "--seed: 'nan' is not a number from 0 to 18446744073709551615"},
+        {"--seed 18446744073709551616", "--seed: '18446744073709551616' is not a number"},
+        {"--seed -1", "--seed: '-1' is not a number"},
+        // every value allowed on its own, but together more than the 3 hours a capture may last
+        {"--frames 2592000 --fps 1", "--frames: 2592000 frames at 1 fps last more than 3 hours"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandResult result = runCapture(c.arguments + wav);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.errorOutput.find(c.says), std::string::npos) << result.errorOutput;
+        EXPECT_NE(result.errorOutput.find("(see quarn-capture --help)"), std::string::npos)
+            << result.errorOutput;
+        EXPECT_EQ(std::count(result.errorOutput.begin(), result.errorOutput.end(), '\n'), 1)
+            << result.errorOutput;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path)) << "nothing was written";
+    EXPECT_EQ(runCapture("--seed 18446744073709551615 --frames 1" + wav).status, 0) << "the largest seed";
+}
+
+TEST(Capture, Mp4IntoAMissingFolderIsOneLineBeforeAnythingStarts) {
+    TempDir dir;
+    const fs::path mp4 = dir.path / "missing" / "v.mp4";
+    const CommandResult result =
+        runCapture("--frames 2 --wav " + (dir.path / "s.wav").string() + " --mp4 " + mp4.string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errorOutput, "quarn-capture: cannot write " + mp4.string() + ": " +
+                                      (dir.path / "missing").string() + ": No such file or directory\n");
+    EXPECT_TRUE(fs::is_empty(dir.path)) << "not even the soundtrack was started";
+}
+
+// The largest resident size of one capture writing only its soundtrack, in kilobytes.
+long peakKilobytes(const std::string& arguments) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c",
+              (std::string(QUARN_CAPTURE_BINARY) + " " + arguments + " </dev/null").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+TEST(Capture, ALongSoundtrackTakesNoMoreMemoryThanAShortOne) {
+    TempDir dir;
+    const std::string wav = " --fps 1 --wav " + (dir.path / "s.wav").string();
+    const long shortRun = peakKilobytes("--seconds 2" + wav);
+    // Ten minutes of sound are about 100 MB of frames: held in memory, they would show here.
+    const long longRun = peakKilobytes("--seconds 600" + wav);
+    ASSERT_GT(shortRun, 0);
+    ASSERT_GT(longRun, 0);
+    EXPECT_LT(longRun - shortRun, 24 * 1024) << shortRun << " KiB, then " << longRun << " KiB";
+    const auto bytes = readFile(dir.path / "s.wav");
+    ASSERT_EQ(bytes.size(), 44u + 600u * 44100 * 4);
+    EXPECT_EQ(littleEndian32(bytes, 40), 600u * 44100 * 4);
 }
 
 // The intro's real frame loop, stopped after a given number of presents, against the capture.

@@ -49,6 +49,13 @@ xmb::Module namedSong() {
 const std::vector<std::string> namedSongInstruments = {"Lead", "nothing here", "Bass 22 characters lo",
                                                        "last"};
 
+// The bytes of song written in the layout of case c.
+std::vector<uint8_t> inLayout(xmb::Module song, const testing_support::XmLayoutCase& c) {
+    song.version = c.version;
+    song.instrumentsFirst = c.instrumentsFirst;
+    return xmb::build(song);
+}
+
 TEST(ModuleTexts, TitleTrackerAndEveryInstrumentNameOfAModuleTheLoaderAccepts) {
     const std::vector<uint8_t> bytes = xmb::build(namedSong());
     ASSERT_TRUE(loadModuleFromBytes(bytes)); // a module the player takes, so the layout is the loader's
@@ -56,6 +63,38 @@ TEST(ModuleTexts, TitleTrackerAndEveryInstrumentNameOfAModuleTheLoaderAccepts) {
     EXPECT_EQ(texts.title, "Night Drive");
     EXPECT_EQ(texts.tracker, "tracker 2");
     EXPECT_EQ(texts.instrumentNames, namedSongInstruments);
+}
+
+TEST(ModuleTexts, SampleNamesAndStoredWidthsFollowEveryLayoutWithTheChosenDecoding) {
+    xmb::Module song = namedSong();
+    song.instruments[0].samples[0].name = "lead \x84";
+    song.instruments[0].samples[1].name = "lead hi";
+    song.instruments[3].samples[0].name = "tail";
+    // Byte values shown as their numbers, so that the decoder's part is seen.
+    const TextDecoder numbers = [](const uint8_t* bytes, size_t length) {
+        std::string text;
+        for (size_t i = 0; i < length && bytes[i] != 0; ++i) text += std::to_string(bytes[i]) + ".";
+        return text;
+    };
+    for (const testing_support::XmLayoutCase& c : testing_support::xmLayoutCases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> bytes = inLayout(song, c);
+        ASSERT_TRUE(loadModuleFromBytes(bytes));
+        const ModuleTexts texts = readModuleTexts(bytes.data(), bytes.size());
+        EXPECT_EQ(texts.version, c.version);
+        ASSERT_EQ(texts.samples.size(), 4u);
+        ASSERT_EQ(texts.samples[0].size(), 2u);
+        EXPECT_EQ(texts.samples[0][0].name, "lead ?");
+        EXPECT_EQ(texts.samples[0][0].storedBits, 8);
+        EXPECT_EQ(texts.samples[0][1].name, "lead hi");
+        EXPECT_EQ(texts.samples[0][1].storedBits, 16);
+        EXPECT_TRUE(texts.samples[1].empty());
+        ASSERT_EQ(texts.samples[3].size(), 1u);
+        EXPECT_EQ(texts.samples[3][0].name, "tail");
+        const ModuleTexts decoded = readModuleTexts(bytes.data(), bytes.size(), numbers);
+        EXPECT_EQ(decoded.samples[0][0].name, "108.101.97.100.32.132.");
+        EXPECT_EQ(decoded.instrumentNames[3], "108.97.115.116.");
+    }
 }
 
 TEST(ModuleTexts, EveryLayoutAndSampleStorageTheLoaderReadsGivesTheSameNames) {
@@ -66,10 +105,7 @@ TEST(ModuleTexts, EveryLayoutAndSampleStorageTheLoaderReadsGivesTheSameNames) {
     varied.instruments[2].samples.assign(18, sampleOf(33, false));
     for (const testing_support::XmLayoutCase& c : testing_support::xmLayoutCases) {
         SCOPED_TRACE(c.label);
-        xmb::Module m = varied;
-        m.version = c.version;
-        m.instrumentsFirst = c.instrumentsFirst;
-        const std::vector<uint8_t> bytes = xmb::build(m);
+        const std::vector<uint8_t> bytes = inLayout(varied, c);
         ASSERT_TRUE(loadModuleFromBytes(bytes));
         EXPECT_EQ(readModuleTexts(bytes.data(), bytes.size()).instrumentNames, namedSongInstruments);
     }

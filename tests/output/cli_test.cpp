@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -30,8 +34,9 @@ struct QuarnXmOutput : ::testing::Test {
         std::remove(wav.c_str());
     }
     static std::string tool() { return std::string(QUARN_XM_PATH) + " "; }
-    std::vector<uint8_t> wavBytes() const {
-        std::ifstream in(wav, std::ios::binary);
+    std::vector<uint8_t> wavBytes() const { return wavBytesOf(wav); }
+    static std::vector<uint8_t> wavBytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
@@ -98,26 +103,55 @@ TEST_F(QuarnXmOutput, BadInputGetsOneClearLine) {
 }
 
 TEST_F(QuarnXmOutput, PlayEndsCleanlyOnTheDummyDevice) {
+    // Without a terminal no key is read: neither a line nor the end of the input stops the song.
+    const std::string announce = "Playing " + song + " \"builder song\", ";
     const struct {
         const char* name;
         std::string command;
+        std::string err;
     } cases[] = {
-        {"a length limit", "SDL_AUDIODRIVER=dummy " + tool() + "play " + song + " --seconds 0.5 < /dev/null"},
-        {"Enter", "echo | SDL_AUDIODRIVER=dummy " + tool() + "play " + song},
-        {"q", "echo q | SDL_AUDIODRIVER=dummy " + tool() + "play " + song},
-        {"the end of the input", "SDL_AUDIODRIVER=dummy " + tool() + "play " + song + " < /dev/null"},
+        {"a length limit", "SDL_AUDIODRIVER=dummy " + tool() + "play " + song + " --seconds 0.5 < /dev/null",
+         announce + "0:00.500\n"},
+        {"a line on the input", "echo | SDL_AUDIODRIVER=dummy " + tool() + "play " + song + " --seconds 0.5",
+         announce + "0:00.500\n"},
+        {"the end of the input", "SDL_AUDIODRIVER=dummy " + tool() + "play " + song + " < /dev/null",
+         announce + "0:03.840\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = runCommand(c.command);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "") << "no status line off a terminal";
     }
 }
 
+// The text a terminal showed, each carriage return starting a new line as the status line redraws.
+std::vector<std::string> screenLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : out) {
+        if (c == '\r' || c == '\n') {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Runs play on a pseudo-terminal of the given width, with keys sent on its input by the shell code keys.
+testing_support::CommandResult playOnTerminal(const std::string& arguments, const std::string& keys,
+                                              int columns = 120) {
+    const std::string inner =
+        "stty cols " + std::to_string(columns) + "; " + std::string(QUARN_XM_PATH) + " play " + arguments;
+    return runCommand("(" + keys + ") | SDL_AUDIODRIVER=dummy script -qfec '" + inner + "' /dev/null");
+}
+
 TEST_F(QuarnXmOutput, PlayShowsTheHeardPosition) {
-    const auto result =
-        runCommand("SDL_AUDIODRIVER=dummy " + tool() + "play " + song + " --seconds 3 < /dev/null");
+    const auto result = playOnTerminal(song, "sleep 4.5");
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     // 16 rows at speed 6 and 125 BPM last 1.92 s: the second order is heard after that.
     EXPECT_NE(result.out.find("order   0/2  row   0  speed  6  bpm 125"), std::string::npos) << result.out;
@@ -126,11 +160,372 @@ TEST_F(QuarnXmOutput, PlayShowsTheHeardPosition) {
     EXPECT_NE(result.out.find(" /   0:03.8  order"), std::string::npos) << result.out;
 }
 
+TEST_F(QuarnXmOutput, PlayStatusLineNeverWrapsANarrowTerminal) {
+    const auto result = playOnTerminal(song + " --seconds 1", "sleep 1.5", 30);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    int statusLines = 0;
+    for (const std::string& line : screenLines(result.out)) {
+        if (line.find(" / ") == std::string::npos) continue;
+        ++statusLines;
+        const std::string shown = line.substr(0, line.find("\033[K"));
+        EXPECT_LE(shown.size(), 29u) << shown;
+    }
+    EXPECT_GT(statusLines, 2);
+}
+
+TEST_F(QuarnXmOutput, PlayStatusLineFollowsAResizedTerminal) {
+    // Narrowed while playing: the terminal tells play (SIGWINCH), and the next lines fit the new width.
+    const std::string inner = "stty cols 120; " + std::string(QUARN_XM_PATH) + " play " + song +
+                              " --seconds 1.5 & sleep 0.6; stty cols 30; wait";
+    const auto result = runCommand("sleep 2 | SDL_AUDIODRIVER=dummy script -qfec '" + inner + "' /dev/null");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<size_t> widths;
+    for (const std::string& line : screenLines(result.out))
+        if (line.find(" / ") != std::string::npos)
+            widths.push_back(line.substr(0, line.find("\033[K")).size());
+    ASSERT_GT(widths.size(), 4u) << result.out;
+    EXPECT_GT(widths.front(), 29u) << "the wide terminal showed the whole line";
+    for (size_t i = widths.size() - 3; i < widths.size(); ++i) EXPECT_LE(widths[i], 29u) << result.out;
+}
+
+TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
+    // Right arrow at once: order 1 is heard long before its time (1.92 s) would come.
+    const auto jumped = playOnTerminal(song, "sleep 0.3; printf '\\033[C'; sleep 0.8; printf q");
+    ASSERT_EQ(jumped.exitStatus, 0) << jumped.err;
+    bool earlyOrder1 = false;
+    for (const std::string& line : screenLines(jumped.out))
+        earlyOrder1 |= (line.rfind("  0:00.", 0) == 0 || line.rfind("  0:01.", 0) == 0) &&
+                       line.find("order   1/2") != std::string::npos;
+    EXPECT_TRUE(earlyOrder1) << jumped.out;
+    EXPECT_EQ(jumped.out.find("  0:02."), std::string::npos) << "q stopped it:\n" << jumped.out;
+
+    // Space holds the heard position until pressed again.
+    const auto paused = playOnTerminal(song, "sleep 0.5; printf ' '; sleep 1; printf q");
+    ASSERT_EQ(paused.exitStatus, 0) << paused.err;
+    std::string heldAt;
+    int heldLines = 0;
+    for (const std::string& line : screenLines(paused.out)) {
+        if (line.find("(paused)") == std::string::npos) continue;
+        const std::string clock = line.substr(0, line.find(" / "));
+        if (heldAt.empty()) heldAt = clock;
+        EXPECT_EQ(clock, heldAt);
+        ++heldLines;
+    }
+    EXPECT_GT(heldLines, 3) << paused.out;
+}
+
+// Plays through the disk driver into file and gives the shell's view: the exit status of play, after
+// running then (shell code that may use $pid).
+std::string diskPlay(const std::string& arguments, const std::string& file, const std::string& then) {
+    return "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + file + " " + std::string(QUARN_XM_PATH) + " play " +
+           arguments + " < /dev/null 2>/dev/null & pid=$!; " + then + "; wait $pid; echo $?";
+}
+
+long fileSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? static_cast<long>(in.tellg()) : -1;
+}
+
+TEST_F(QuarnXmOutput, PlayEndsAtTheSongsEndUnlessToldToLoop) {
+    const std::string disk = stem + ".disk";
+    constexpr long SongBytes = 32 * 6 * 882 * 4; // once through, 3.84 s
+    const auto once = runCommand(diskPlay(song, disk, "true"));
+    EXPECT_EQ(once.out, "0\n");
+    EXPECT_GE(fileSize(disk), SongBytes) << "the song was heard to its end";
+    EXPECT_LT(fileSize(disk), SongBytes + 3 * 44100 * 4) << "and not much after";
+
+    // --loop goes on past the end until stopped; SIGTERM stops it through the normal end.
+    const std::string waitPastEnd = "for i in $(seq 200); do [ $(stat -c %s " + disk +
+                                    " 2>/dev/null || echo 0) -gt " + std::to_string(SongBytes * 3 / 2) +
+                                    " ] && break; sleep 0.05; done; kill -TERM $pid";
+    const auto looped = runCommand(diskPlay(song + " --loop", disk, waitPastEnd));
+    EXPECT_EQ(looped.out, "143\n");
+    EXPECT_GT(fileSize(disk), SongBytes * 3 / 2);
+    std::remove(disk.c_str());
+}
+
+TEST_F(QuarnXmOutput, StopSignalsEndPlayThroughItsNormalEnd) {
+    const struct {
+        const char* signal;
+        const char* status;
+    } cases[] = {{"INT", "0\n"}, {"TERM", "143\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const std::string disk = stem + ".disk";
+        const auto result = runCommand(
+            diskPlay(song + " --loop", disk, std::string("sleep 0.7; kill -") + c.signal + " $pid"));
+        EXPECT_EQ(result.out, c.status);
+        const long stopped = fileSize(disk);
+        usleep(300000);
+        EXPECT_EQ(fileSize(disk), stopped) << "the device was closed";
+        std::remove(disk.c_str());
+    }
+}
+
 TEST_F(QuarnXmOutput, PlayWithoutADeviceFailsWithOneLine) {
     const auto result =
         runCommand("SDL_AUDIODRIVER=no-such-driver " + tool() + "play " + song + " < /dev/null");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "quarn-xm: no audio output device could be opened\n");
+
+    // The audio library's own complaints about missing cards stay back unless asked for.
+    const auto quiet =
+        runCommand("SDL_AUDIODRIVER=alsa " + tool() + "play " + song + " --seconds 0.1 < /dev/null");
+    if (quiet.exitStatus == 0) {
+        EXPECT_EQ(quiet.err.rfind("Playing ", 0), 0u) << quiet.err; // a machine with a sound card
+        EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
+    } else {
+        EXPECT_EQ(quiet.exitStatus, 1);
+        EXPECT_EQ(quiet.err, "quarn-xm: no audio output device could be opened\n");
+    }
+    const auto verbose = runCommand("SDL_AUDIODRIVER=alsa " + tool() + "play " + song +
+                                    " --seconds 0.1 --verbose < /dev/null");
+    EXPECT_EQ(verbose.exitStatus, quiet.exitStatus);
+    EXPECT_GE(verbose.err.size(), quiet.err.size());
+}
+
+// Two channels, each with an instrument of its own, in two different patterns; channelCells picks which
+// channels keep their notes, orders the order list.
+std::vector<uint8_t> twoChannelSong(std::vector<int> channelCells, std::vector<uint8_t> orders) {
+    xmb::Module description;
+    description.channels = 2;
+    description.orders = orders;
+    for (int p = 0; p < 2; ++p) {
+        xmb::Pattern pattern;
+        pattern.rows = 8;
+        for (int channel : channelCells)
+            for (int row = 0; row < 8; row += 2)
+                xmb::setCell(pattern, 2, row, channel,
+                             {static_cast<uint8_t>(40 + 12 * p + 5 * channel + row),
+                              static_cast<uint8_t>(channel + 1), 0, 0, 0});
+        description.patterns.push_back(pattern);
+    }
+    std::vector<int16_t> saw(200), square(150);
+    for (size_t i = 0; i < saw.size(); ++i) saw[i] = static_cast<int16_t>(i * 150 - 15000);
+    for (size_t i = 0; i < square.size(); ++i) square[i] = static_cast<int16_t>(i < 75 ? 9000 : -9000);
+    description.instruments.push_back(xmb::instrumentWith(
+        {xmb::Sample{.frames = saw, .sixteenBit = true, .loopType = 1, .loopLength = 200}}));
+    description.instruments.push_back(xmb::instrumentWith(
+        {xmb::Sample{.frames = square, .sixteenBit = true, .loopType = 1, .loopLength = 150}}));
+    return xmb::build(description);
+}
+
+struct QuarnXmRenderForms : QuarnXmOutput {
+    std::vector<std::string> made;
+    std::string songFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = stem + "_" + name + ".xm";
+        EXPECT_TRUE(xmb::writeFile(path, bytes));
+        made.push_back(path);
+        return path;
+    }
+    // The WAV bytes render writes for arguments, through a file.
+    std::vector<uint8_t> rendered(const std::string& arguments) {
+        const std::string out = stem + "_render.wav";
+        const auto result = runCommand(tool() + "render " + arguments + " -o " + out);
+        EXPECT_EQ(result.exitStatus, 0) << arguments << ": " << result.err;
+        std::ifstream in(out, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::remove(out.c_str());
+        return bytes;
+    }
+    void TearDown() override {
+        for (const std::string& path : made) std::remove(path.c_str());
+        QuarnXmOutput::TearDown();
+    }
+};
+
+std::vector<int16_t> samplesOf(const std::vector<uint8_t>& wav) {
+    std::vector<int16_t> values;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+        values.push_back(static_cast<int16_t>(wav[i] | wav[i + 1] << 8));
+    return values;
+}
+
+TEST_F(QuarnXmRenderForms, MuteSoloAndStartGiveWhatTheSmallerSongsGive) {
+    const std::string both = songFile("both", twoChannelSong({0, 1}, {0, 1}));
+    const std::string first = songFile("first", twoChannelSong({0}, {0, 1}));
+    const std::string second = songFile("second", twoChannelSong({1}, {0, 1}));
+    const std::string fromOrder1 = songFile("from1", twoChannelSong({0, 1}, {1, 0}));
+    const struct {
+        std::string arguments;
+        std::string same;
+    } cases[] = {
+        {both + " --mute 2", first},
+        {both + " --solo 1", first},
+        {both + " --mute 1", second},
+        {both + " --solo 2", second},
+        {both + " --mute 1-2", first + " --mute 1"}, // all muted: silence of the same length
+        {both + " --start 1", fromOrder1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::vector<uint8_t> asked = rendered(c.arguments);
+        ASSERT_GT(asked.size(), 44u + 4000);
+        EXPECT_TRUE(asked == rendered(c.same));
+    }
+    const std::vector<uint8_t> full = rendered(both);
+    EXPECT_FALSE(full == rendered(first)) << "the second channel is heard when not muted";
+    size_t loud = 0;
+    for (int16_t value : samplesOf(rendered(both + " --mute 1,2"))) loud += value != 0;
+    EXPECT_EQ(loud, 0u);
+}
+
+TEST_F(QuarnXmRenderForms, GainScalesEverySampleAndTheSummaryCountsClips) {
+    const std::vector<int16_t> plain = samplesOf(rendered(song));
+    const std::vector<int16_t> halved = samplesOf(rendered(song + " --gain -6"));
+    ASSERT_EQ(plain.size(), halved.size());
+    const double factor = std::pow(10.0, -6.0 / 20.0); // 0.501, the -6 dB people take for a half
+    size_t heard = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_LE(std::abs(halved[i] - plain[i] * factor), 1.0) << "sample " << i;
+        heard += plain[i] != 0;
+    }
+    EXPECT_GT(heard, plain.size() / 4);
+
+    const std::string out = stem + "_loud.wav";
+    const auto loud = runCommand(tool() + "render " + song + " --gain 24 -o " + out);
+    ASSERT_EQ(loud.exitStatus, 0) << loud.err;
+    const std::string advice = " dB would avoid clipping)\n";
+    ASSERT_NE(loud.out.find(advice), std::string::npos) << loud.out;
+    EXPECT_EQ(loud.out.rfind(out + ": 0:03.840, ", 0), 0u) << loud.out;
+    const size_t gainAt = loud.out.rfind("a gain of ") + 10;
+    const std::string advised = loud.out.substr(gainAt, loud.out.size() - advice.size() - gainAt);
+    const auto quiet = runCommand(tool() + "render " + song + " --gain " + advised + " -o " + out);
+    EXPECT_EQ(quiet.out, out + ": 0:03.840, no clipped samples\n") << "the advised gain " << advised;
+    std::remove(out.c_str());
+}
+
+TEST_F(QuarnXmRenderForms, StandardOutputAndRawFilesCarryTheSameFrames) {
+    const std::vector<uint8_t> file = rendered(song + " --repeat 1");
+    const auto piped = runCommand("(" + tool() + "render " + song + " --repeat 1 -o - | cat)");
+    ASSERT_EQ(piped.exitStatus, 0) << piped.err;
+    EXPECT_TRUE(std::vector<uint8_t>(piped.out.begin(), piped.out.end()) == file)
+        << "a WAV with its sizes on a pipe";
+    EXPECT_EQ(le32(file, 40), 2u * 32 * 6 * 882 * 4) << "--repeat 1: twice through";
+    EXPECT_NE(piped.err.find("standard output: 0:07.680"), std::string::npos) << piped.err;
+
+    const std::string raw = stem + ".raw";
+    ASSERT_EQ(runCommand(tool() + "render " + song + " --repeat 1 -o " + raw).exitStatus, 0);
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(bytes == std::vector<uint8_t>(file.begin() + 44, file.end())) << "headerless, little-endian";
+    std::remove(raw.c_str());
+}
+
+TEST_F(QuarnXmRenderForms, FadeEndsInSilenceAndSecondsWin) {
+    const std::vector<int16_t> faded = samplesOf(rendered(song + " --fade 1"));
+    const std::vector<int16_t> plain = samplesOf(rendered(song));
+    ASSERT_EQ(faded.size(), plain.size());
+    const size_t fadeStart = plain.size() - 2 * 44100;
+    for (size_t i = 0; i < fadeStart; ++i) ASSERT_EQ(faded[i], plain[i]) << i;
+    const size_t lastTenth = plain.size() - 2 * 4410;
+    for (size_t i = lastTenth; i < plain.size(); ++i)
+        ASSERT_LE(std::abs(faded[i]), std::abs(plain[i]) / 10 + 1) << i;
+    EXPECT_EQ(samplesOf(rendered(song + " --repeat 3 --seconds 1")).size(), 2u * 44100);
+}
+
+TEST_F(QuarnXmRenderForms, OutputsThatWouldLoseDataAreRefusedOrLeftAlone) {
+    const std::string link = stem + "_link.wav";
+    ASSERT_EQ(symlink(song.c_str(), link.c_str()), 0);
+    const std::vector<uint8_t> original = xmb::build(xmb::Module{});
+    const std::string folder = stem + "_out";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const struct {
+        const char* name;
+        std::string command;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"the input itself", tool() + "render " + song + " -o " + song, 2, "is the input file"},
+        {"the input through a symlink", tool() + "render " + song + " -o " + link, 2, "is the input file"},
+        {"an unknown extension", tool() + "render " + song + " -o " + folder + "/x.mp3", 2, "FILE.raw"},
+        {"a full device", tool() + "render " + song + " -o /dev/full", 1,
+         "cannot write /dev/full: No space left on device"},
+        {"a write cut short", "ulimit -f 40; " + tool() + "render " + song + " -o " + folder + "/cut.wav", 1,
+         "cannot write " + folder + "/cut.wav: File too large"},
+        {"a closed pipe", "(" + tool() + "render " + song + " -o - | true)", 0,
+         "cannot write standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = runCommand(c.command);
+        if (std::string(c.name) != "a closed pipe") { // a pipeline's status is its last command's
+            EXPECT_EQ(result.exitStatus, c.status);
+        }
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    const auto left = runCommand("ls -A " + folder);
+    EXPECT_EQ(left.out, "") << "no file, temporary or cut off, is left behind";
+    struct stat info {};
+    ASSERT_EQ(stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(wavBytesOf(song) == testSongBytes()) << "the input is untouched";
+    std::remove(link.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST_F(QuarnXmRenderForms, EveryNumericOptionRefusesWhatIsNotAFiniteNumber) {
+    const char* options[] = {"--seconds", "--fade", "--gain", "--start", "--repeat"};
+    for (const char* command : {"render", "play"}) {
+        for (const char* option : options) {
+            for (const char* value : {"nan", "inf", "-inf", "NaN", "1e999"}) {
+                const std::string arguments = std::string(command) + " " + song + " " + option + " " + value +
+                                              (std::string(command) == "render" ? " -o " + wav : "");
+                SCOPED_TRACE(arguments);
+                const auto result = runCommand(tool() + arguments + " < /dev/null");
+                EXPECT_EQ(result.exitStatus, 2);
+                EXPECT_NE(result.err.find(std::string(option) + ": '" + value + "' is not a number from"),
+                          std::string::npos)
+                    << result.err;
+                EXPECT_NE(result.err.find("(see quarn-xm " + std::string(command) + " --help)"),
+                          std::string::npos)
+                    << result.err;
+            }
+        }
+    }
+    std::ifstream written(wav);
+    EXPECT_FALSE(written.good());
+}
+
+TEST_F(QuarnXmRenderForms, OptionsOutsideTheSongAreUsageErrorsNamingIt) {
+    const struct {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {" --start 2", "--start: the song has 2 orders, 0 to 1"},
+        {" --mute 3", "--mute: the song has channels 1 to 2"},
+        {" --solo 1,40", "--solo: '40' in '1,40' is not a channel 1 to 32"},
+        {" --mute 1 --solo 2", "--mute excludes --solo"},
+        {" --seconds 0.0001", "--seconds: '0.0001' is not a number from 0.001 to 21600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto result = runCommand(tool() + "render " + song + c.arguments + " -o " + wav);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(QuarnXmRenderForms, AStoppedRenderLeavesNothingBehind) {
+    const std::string folder = stem + "_stopped";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const struct {
+        const char* signal;
+        const char* status;
+    } cases[] = {{"INT", "130\n"}, {"TERM", "143\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        // Six hours take far longer to render than the moment before the signal.
+        const auto result = runCommand(tool() + "render " + song + " --seconds 21600 -o " + folder +
+                                       "/long.wav 2>/dev/null & pid=$!; sleep 0.3; kill -" + c.signal +
+                                       " $pid; wait $pid; echo $?");
+        EXPECT_EQ(result.out, c.status);
+        EXPECT_EQ(runCommand("ls -A " + folder).out, "");
+    }
+    rmdir(folder.c_str());
 }
 
 } // namespace

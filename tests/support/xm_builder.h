@@ -55,6 +55,7 @@ struct Sample {
     std::optional<uint32_t> lengthBytes{}, loopStartBytes{}, loopLengthBytes{}; // header values in bytes
     std::optional<uint8_t> typeByte{};                // replaces loopType/sixteenBit
     std::optional<std::vector<uint8_t>> adpcmTable{}; // 16 deltas: frames are written as 4-bit ADPCM
+    std::string name = "sample";                      // raw bytes, up to 22
 };
 
 struct Envelope {
@@ -248,7 +249,7 @@ inline void putInstrument(std::vector<uint8_t>& out, const Instrument& in, bool 
         put8(out, s.panning);
         put8(out, static_cast<uint8_t>(s.relativeNote));
         put8(out, s.adpcmTable ? 0xAD : 0);
-        putText(out, "sample", 22);
+        putText(out, s.name, 22);
     }
     if (withData) putSampleData(out, in);
 }

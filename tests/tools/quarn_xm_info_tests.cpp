@@ -26,9 +26,19 @@ class QuarnXmInfo : public ::testing::Test {
         m.speed = 5;
         m.bpm = 140;
         m.patterns.resize(2);
-        m.instruments.push_back(xmb::instrumentWith(
-            {xmb::Sample{.frames = {1, 2, 3}}, xmb::Sample{.frames = {4, 5}, .sixteenBit = true}}));
+        m.instruments.push_back(
+            xmb::instrumentWith({xmb::Sample{.frames = {1, 2, 3},
+                                             .loopType = 1,
+                                             .loopStart = 1,
+                                             .loopLength = 2,
+                                             .volume = 40,
+                                             .finetune = -16,
+                                             .relativeNote = 12,
+                                             .name = "kick \x84\x94"},
+                                 xmb::Sample{.frames = {4, 5}, .sixteenBit = true, .name = "bass\x01"}}));
+        m.instruments.back().name = "Greets to \x8e\x99 and \xb0";
         m.instruments.emplace_back();
+        m.instruments.back().name = "second";
         good = file("good.xm");
         ASSERT_TRUE(xmb::writeFile(good, xmb::build(m)));
         std::vector<uint8_t> damaged = xmb::build(m);
@@ -58,13 +68,88 @@ TEST_F(QuarnXmInfo, TextNamesEveryFact) {
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
     for (const char* expected :
-         {"Title:            Quarn info song\n", "Tracker:          Builder 1.0\n", "Channels:         8\n",
-          "Song length:      4\n", "Restart position: 2\n", "Patterns:         2 in the file, 5 slots\n",
+         {"Title:            Quarn info song\n", "Tracker:          Builder 1.0 (format 1.04)\n",
+          "Channels:         8\n", "Song length:      4 orders\n", "Restart position: 2\n",
+          "Orders:           0 1 1 4\n",
+          "Patterns:         2 in the file, 5 slots (the file's and those the order list names)\n",
           "Instruments:      2\n", "Samples:          2 (5 frames)\n", "Frequency table:  amiga\n",
           "Default speed:    5\n", "Default BPM:      140\n",
           // four orders of 64 rows at speed 5, 787 frames a tick, then the wrap to order 2
-          "Duration:         0:22.842\n"})
+          "Duration:         0:22.842\n",
+          // instrument names, 1-based as trackers number them, bytes decoded as code page 437
+          "  1  Greets to ÄÖ and ░\n", "  2  second\n"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "in:\n" << r.out;
+    EXPECT_EQ(r.out.find("kick"), std::string::npos) << "sample lines only with --samples:\n" << r.out;
+}
+
+TEST_F(QuarnXmInfo, SamplesListingGivesEverySampleItsFacts) {
+    for (const char* flag : {"--samples", "-v"}) {
+        const auto r = xm(std::string("info ") + flag + " " + good);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const size_t first = r.out.find("  1  Greets");
+        const size_t kick =
+            r.out.find("      3 frames   8-bit  loop forward  1+2  vol 40  fine  -16  rel  12  kick äö\n");
+        const size_t bass =
+            r.out.find("      2 frames  16-bit  loop none     vol 64  fine    0  rel   0  bass☺\n");
+        const size_t second = r.out.find("  2  second\n");
+        EXPECT_NE(kick, std::string::npos) << r.out;
+        EXPECT_NE(bass, std::string::npos) << r.out;
+        // Each sample under its own instrument.
+        EXPECT_LT(first, kick);
+        EXPECT_LT(kick, bass);
+        EXPECT_LT(bass, second);
+    }
+}
+
+TEST_F(QuarnXmInfo, JsonCarriesNamesOrdersAndSamples) {
+    const auto r = xm("info --json " + good);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const nlohmann::json info = nlohmann::json::parse(r.out);
+    EXPECT_EQ(info["formatVersion"], "1.04");
+    EXPECT_EQ(info["orders"], nlohmann::json::parse("[0, 1, 1, 4]"));
+    const nlohmann::json& instruments = info["instrumentList"];
+    ASSERT_EQ(instruments.size(), 2u);
+    EXPECT_EQ(instruments[0]["number"], 1);
+    EXPECT_EQ(instruments[0]["name"], "Greets to ÄÖ and ░");
+    EXPECT_EQ(instruments[1]["name"], "second");
+    EXPECT_EQ(instruments[1]["samples"].size(), 0u);
+    ASSERT_EQ(instruments[0]["samples"].size(), 2u);
+    const nlohmann::json& kick = instruments[0]["samples"][0];
+    EXPECT_EQ(kick["name"], "kick äö");
+    EXPECT_EQ(kick["length"], 3);
+    EXPECT_EQ(kick["loop"], "forward");
+    EXPECT_EQ(kick["loopStart"], 1);
+    EXPECT_EQ(kick["loopLength"], 2);
+    EXPECT_EQ(kick["volume"], 40);
+    EXPECT_EQ(kick["finetune"], -16);
+    EXPECT_EQ(kick["relativeNote"], 12);
+    EXPECT_EQ(kick["bits"], 8);
+    const nlohmann::json& bass = instruments[0]["samples"][1];
+    EXPECT_EQ(bass["name"], "bass☺");
+    EXPECT_EQ(bass["bits"], 16);
+    EXPECT_EQ(bass["loop"], "none");
+}
+
+TEST_F(QuarnXmInfo, NamesOfALaterInstrumentAreFoundPastEarlierSampleData) {
+    // Packed pattern cells and sample data of both widths lie between the names: a walk that measured
+    // any of them wrongly would read the second instrument's name from the wrong bytes.
+    xmb::Module m;
+    m.patterns.resize(1);
+    xmb::setCell(m.patterns[0], m.channels, 3, 1, {49, 1, 0, 0x0F, 3});
+    xmb::setCell(m.patterns[0], m.channels, 9, 2, {50, 2, 32, 0, 0});
+    m.instruments.push_back(xmb::instrumentWith({xmb::Sample{.frames = std::vector<int16_t>(37, 5)},
+                                                 xmb::Sample{.frames = {1, 2, 3}, .sixteenBit = true}}));
+    m.instruments.back().name = "first";
+    m.instruments.push_back(xmb::instrumentWith({xmb::Sample{.frames = {9}, .name = "last sample"}}));
+    m.instruments.back().name = "after the data";
+    const std::string path = file("walk.xm");
+    ASSERT_TRUE(xmb::writeFile(path, xmb::build(m)));
+    const auto r = xm("info --json " + path);
+    std::remove(path.c_str());
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const nlohmann::json info = nlohmann::json::parse(r.out);
+    EXPECT_EQ(info["instrumentList"][1]["name"], "after the data");
+    EXPECT_EQ(info["instrumentList"][1]["samples"][0]["name"], "last sample");
 }
 
 TEST_F(QuarnXmInfo, JsonIsOneObjectWithTheSameFacts) {
@@ -117,6 +202,8 @@ TEST_F(QuarnXmInfo, FailuresSayOneClearLineAndExitWithTheirStatus) {
         {"info /tmp", 1, "cannot read"},
         {"info --bogus " + good, 2, "--bogus"},
         {"info", 2, "FILE"},
+        {"info -dash.xm", 2, "'--'"},
+        {"info --bogus " + good, 2, "quarn-xm info --help"},
         {"", 2, "subcommand"},
         {"frobnicate", 2, "frobnicate"},
     };

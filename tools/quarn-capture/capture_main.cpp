@@ -18,8 +18,11 @@
 #include "player/loading/module_loader.h"
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
-#include "player/output/wav_writer.h"
+#include "tools/common/number_options.h"
 #include "tools/common/progress_bar.h"
+#include "tools/common/sound_output.h"
+#include "tools/common/stop_signals.h"
+#include "tools/common/tool_main.h"
 #include "tools/quarn-capture/capture_options.h"
 #include "tools/quarn-capture/ffmpeg_encoder.h"
 #include "tools/quarn-capture/png_file.h"
@@ -27,9 +30,10 @@
 namespace {
 
 constexpr int ExitFailure = 1;
-constexpr int UsageStatus = 2;
 constexpr int MaxFps = 240;
+constexpr double MaxCaptureSeconds = 3.0 * 60 * 60;
 constexpr int64_t MaxFrames = int64_t{MaxFps} * 60 * 60 * 3; // three hours at the highest rate
+constexpr double MinCaptureSeconds = 0.001;
 
 int fail(const std::string& text) {
     std::fprintf(stderr, "quarn-capture: %s\n", text.c_str());
@@ -51,39 +55,45 @@ bool makeDirectory(const std::string& dir, std::string& errorText) {
     return false;
 }
 
-// The soundtrack of the whole capture, rendered through the same path as the intro's device stream.
-// A tune that does not load gives silence, as in the intro.
-std::vector<int16_t> renderSoundtrack(const CaptureOptions& options) {
+// The soundtrack of the whole capture, rendered through the same path as the intro's device stream and
+// written as it is made, one video frame's share at a time, so memory stays the same for any length. A
+// tune that does not load gives silence, as in the intro.
+bool writeSoundtrack(const CaptureOptions& options, const std::string& path, std::string& errorText) {
     const int64_t total = audioFramesBefore(options.frames, options.fps);
-    std::vector<int16_t> pcm(static_cast<size_t>(total) * 2, 0);
+    SoundOutput output{};
+    if (!openSoundOutput(output, path, total, errorText)) return false;
     Module* music = loadEmbeddedMusic();
     OfflineRender render{};
-    if (music && beginOfflineRender(render, music)) {
-        for (int64_t frame = 0; frame < options.frames; ++frame) {
-            const int64_t start = audioFramesBefore(frame, options.fps);
-            const int64_t count = audioFramesBefore(frame + 1, options.fps) - start;
-            renderOffline(render, pcm.data() + start * 2, static_cast<int32_t>(count));
-        }
-        endOfflineRender(render);
+    const bool audible = music && beginOfflineRender(render, music);
+    std::vector<int16_t> pcm(2 * static_cast<size_t>(audioFramesBefore(1, options.fps) + 1), 0);
+    bool written = true;
+    for (int64_t frame = 0; written && frame < options.frames && stopSignal() == 0; ++frame) {
+        const int64_t start = audioFramesBefore(frame, options.fps);
+        const auto count = static_cast<int32_t>(audioFramesBefore(frame + 1, options.fps) - start);
+        if (audible) renderOffline(render, pcm.data(), count);
+        written = writeSoundFrames(output, pcm.data(), count);
     }
+    if (audible) endOfflineRender(render);
     freeModule(music);
-    return pcm;
-}
-
-bool writeWav(const std::string& path, const std::vector<int16_t>& pcm, std::string& errorText) {
-    WavWriter writer{};
-    if (!openWavWriter(writer, path.c_str())) {
-        errorText = "cannot write " + path + ": " + std::strerror(errno);
+    if (stopSignal() != 0) {
+        abandonSoundOutput(output);
+        errorText = "stopped before the soundtrack was written";
         return false;
     }
-    const int64_t frames = static_cast<int64_t>(pcm.size() / 2);
-    constexpr int64_t Chunk = 1 << 16;
-    for (int64_t done = 0; done < frames; done += Chunk) {
-        const int64_t n = frames - done < Chunk ? frames - done : Chunk;
-        writeWavFrames(writer, pcm.data() + done * 2, static_cast<int32_t>(n));
+    return finishSoundOutput(output, errorText);
+}
+
+// The folder a file goes into must be there: ffmpeg would fail on it only after starting to encode.
+bool folderExistsFor(const std::string& path, std::string& errorText) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) {
+        errorText = "cannot write " + path + ": " + folder + ": " + std::strerror(errno);
+        return false;
     }
-    if (!closeWavWriter(writer)) {
-        errorText = "cannot write " + path;
+    if (!S_ISDIR(info.st_mode)) {
+        errorText = "cannot write " + path + ": " + folder + " is not a folder";
         return false;
     }
     return true;
@@ -95,6 +105,7 @@ int capture(const CaptureOptions& options) {
     if (!options.mp4Path.empty()) {
         ffmpegPath = findOnPath("ffmpeg");
         if (ffmpegPath.empty()) return fail("--mp4 needs the ffmpeg program, and there is none on the PATH");
+        if (!folderExistsFor(options.mp4Path, errorText)) return fail(errorText);
     }
     if (!options.pngDir.empty() && !makeDirectory(options.pngDir, errorText)) return fail(errorText);
 
@@ -102,7 +113,6 @@ int capture(const CaptureOptions& options) {
     std::string wavPath = options.wavPath;
     std::string temporaryWav;
     if (!options.wavPath.empty() || !options.mp4Path.empty()) {
-        const std::vector<int16_t> pcm = renderSoundtrack(options);
         if (wavPath.empty()) {
             const char* tmp = std::getenv("TMPDIR");
             std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarn-capture-XXXXXX.wav";
@@ -111,9 +121,9 @@ int capture(const CaptureOptions& options) {
             close(fd);
             temporaryWav = wavPath = pattern;
         }
-        if (!writeWav(wavPath, pcm, errorText)) {
+        if (!writeSoundtrack(options, wavPath, errorText)) {
             if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
-            return fail(errorText);
+            return stopSignal() != 0 ? statusForStop(stopSignal()) : fail(errorText);
         }
     }
 
@@ -126,7 +136,7 @@ int capture(const CaptureOptions& options) {
                          options.fps, errorText);
 
     ProgressBar progress = startProgress(options.frames);
-    for (int64_t frame = 0; ok && frame < options.frames; ++frame) {
+    for (int64_t frame = 0; ok && frame < options.frames && stopSignal() == 0; ++frame) {
         drawSceneFrame(scene);
         if (!options.pngDir.empty())
             ok = writePng565(frameFileName(options.pngDir, frame), backBufferPixels(), backBufferWidth(),
@@ -140,6 +150,7 @@ int capture(const CaptureOptions& options) {
         ok = false, errorText = "ffmpeg failed to write " + options.mp4Path;
     closeBackBuffer();
     if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
+    if (ok && stopSignal() != 0) return statusForStop(stopSignal());
     return ok ? 0 : fail(errorText);
 }
 
@@ -156,31 +167,25 @@ int main(int argc, char** argv) {
     CaptureOptions options{DefaultCaptureFrames, DefaultCaptureFps, DefaultCaptureSeed, "", "", ""};
     double seconds = 0;
     auto* framesOption = app.add_option("--frames", options.frames, "Number of video frames (default 600)")
-                             ->check(CLI::Range(int64_t{1}, MaxFrames));
+                             ->check(wholeNumberRange(1, MaxFrames));
     auto* secondsOption = app.add_option("--seconds", seconds, "Length in seconds instead of frames")
-                              ->check(CLI::Range(0.001, 3.0 * 60 * 60));
+                              ->check(numberRange(MinCaptureSeconds, MaxCaptureSeconds));
     framesOption->excludes(secondsOption);
     app.add_option("--fps", options.fps, "Video frames per second (default 60)")
-        ->check(CLI::Range(1, MaxFps));
-    app.add_option("--seed", options.seed, "Seed of the scene's random numbers (default 1)");
+        ->check(wholeNumberRange(1, MaxFps));
+    app.add_option("--seed", options.seed, "Seed of the scene's random numbers (default 1)")
+        ->check(unsigned64Number());
     app.add_option("--png", options.pngDir, "Write every frame as a numbered PNG into this folder");
     app.add_option("--wav", options.wavPath, "Write the soundtrack as a 16-bit stereo WAV file");
     app.add_option("--mp4", options.mp4Path, "Write an H.264/AAC video through ffmpeg");
-    try {
-        app.parse(argc, argv);
-        if (options.pngDir.empty() && options.wavPath.empty() && options.mp4Path.empty()) {
-            std::fprintf(stderr,
-                         "quarn-capture: nothing to write: give --png, --wav or --mp4 (see --help)\n");
-            return UsageStatus;
-        }
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "quarn-capture: %s (see quarn-capture --help)\n", e.what());
-        return UsageStatus;
-    }
-    if (*secondsOption) options.frames = std::max<int64_t>(1, std::llround(seconds * options.fps));
-    return capture(options);
+    return runTool("quarn-capture", app, argc, argv, [&] {
+        if (options.pngDir.empty() && options.wavPath.empty() && options.mp4Path.empty())
+            throw UsageFailure("nothing to write: give --png, --wav or --mp4");
+        if (*secondsOption) options.frames = std::max<int64_t>(1, std::llround(seconds * options.fps));
+        if (static_cast<double>(options.frames) / options.fps > MaxCaptureSeconds)
+            throw UsageFailure("--frames: " + std::to_string(options.frames) + " frames at " +
+                               std::to_string(options.fps) + " fps last more than 3 hours");
+        catchStopSignals();
+        return capture(options);
+    });
 }

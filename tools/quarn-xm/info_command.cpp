@@ -8,58 +8,79 @@
 #include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
+#include "tools/common/cp437_text.h"
+#include "tools/common/duration_text.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
+#include "tools/quarn-xm/song_time.h"
 
 namespace {
-// Header texts the loader passes over.
-constexpr long TitleOffset = 17;
-constexpr size_t TitleLength = 20;
-constexpr long TrackerOffset = 38;
-constexpr size_t TrackerLength = 20;
-constexpr long PatternCountOffset = 70;
 
-struct HeaderFacts {
-    std::string title;
-    std::string tracker;
-    int patternsInFile = 0;
+constexpr int32_t UnknownStoredBits = 16; // what the loader made of it
+
+struct InfoOptions {
+    std::string path;
+    bool json = false;
+    bool samples = false;
 };
 
-HeaderFacts readHeaderFacts(const std::string& path) {
-    uint8_t header[PatternCountOffset + 2] = {};
-    // The loader has read the file already; bytes a short file lacks count as 0.
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        if (std::fread(header, 1, sizeof header, file) == 0) header[0] = 0;
-        std::fclose(file);
-    }
-    return {moduleText(header + TitleOffset, TitleLength), moduleText(header + TrackerOffset, TrackerLength),
-            header[PatternCountOffset] | (header[PatternCountOffset + 1] << 8)};
+const char* loopName(uint8_t loopMode) {
+    if (loopMode & LoopForward) return "forward";
+    if (loopMode & LoopPingPong) return "pingpong";
+    return "none";
 }
 
-// "m:ss.mmm", with a note when the song was cut off at the cap.
-std::string durationText(int64_t frames) {
-    const int64_t ms = frames * 1000 / mixRate;
-    char text[64];
-    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld%s", static_cast<long long>(ms / 60000),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000),
-                  frames >= MaxSongDurationFrames ? " (or longer: counting stops at 30 minutes)" : "");
-    return text;
+// The file's header of loaded sample j of instrument i; none for one the walk did not reach.
+SampleTexts sampleTextsOf(const ModuleTexts& texts, int i, int j) {
+    if (i >= static_cast<int>(texts.samples.size()) || j >= static_cast<int>(texts.samples[i].size()))
+        return {"", UnknownStoredBits};
+    return texts.samples[i][j];
 }
 
-nlohmann::ordered_json describe(Module& song, const HeaderFacts& facts) {
+nlohmann::ordered_json describeSample(const Sample& sample, const SampleTexts& texts) {
+    nlohmann::ordered_json info;
+    info["name"] = texts.name;
+    info["length"] = sample.length;
+    info["loop"] = loopName(sample.loopMode);
+    info["loopStart"] = sample.loopStart;
+    info["loopLength"] = sample.loopLength;
+    info["volume"] = sample.volume;
+    info["finetune"] = sample.finetune;
+    info["relativeNote"] = sample.relativeNote;
+    info["panning"] = sample.panning;
+    info["bits"] = texts.storedBits;
+    return info;
+}
+
+nlohmann::ordered_json describe(Module& song, const ModuleTexts& texts, int patternsInFile) {
     int64_t samples = 0, frames = 0;
+    nlohmann::ordered_json instruments = nlohmann::ordered_json::array();
     for (int i = 0; i < song.instrumentCount; ++i) {
         const Instrument& instrument = song.instruments[i];
+        nlohmann::ordered_json entry;
+        entry["number"] = i + 1;
+        entry["name"] = i < static_cast<int>(texts.instrumentNames.size()) ? texts.instrumentNames[i] : "";
+        entry["samples"] = nlohmann::ordered_json::array();
         samples += instrument.sampleCount;
-        for (int j = 0; j < instrument.sampleCount; ++j) frames += instrument.samples[j]->length;
+        for (int j = 0; j < instrument.sampleCount; ++j) {
+            frames += instrument.samples[j]->length;
+            entry["samples"].push_back(describeSample(*instrument.samples[j], sampleTextsOf(texts, i, j)));
+        }
+        instruments.push_back(entry);
     }
+    nlohmann::ordered_json orders = nlohmann::ordered_json::array();
+    for (int i = 0; i < song.songLength; ++i) orders.push_back(song.orderTable[i]);
     nlohmann::ordered_json info;
-    info["title"] = facts.title;
-    info["tracker"] = facts.tracker;
+    info["title"] = texts.title;
+    info["tracker"] = texts.tracker;
+    char version[16];
+    std::snprintf(version, sizeof version, "%u.%02x", texts.version >> 8, texts.version & 0xFF);
+    info["formatVersion"] = version;
     info["channels"] = song.channelCount;
     info["songLength"] = song.songLength;
     info["restartPosition"] = song.restartPosition;
-    info["patternsInFile"] = facts.patternsInFile;
+    info["orders"] = orders;
+    info["patternsInFile"] = patternsInFile;
     info["patternSlots"] = song.patternSlotCount;
     info["instruments"] = song.instrumentCount;
     info["samples"] = samples;
@@ -73,20 +94,43 @@ nlohmann::ordered_json describe(Module& song, const HeaderFacts& facts) {
     info["playable"] = playable;
     info["durationFrames"] = duration;
     info["durationSeconds"] = static_cast<double>(duration) / mixRate;
+    info["instrumentList"] = instruments;
     return info;
 }
 
-void printText(const nlohmann::ordered_json& info) {
+std::string orderList(const nlohmann::ordered_json& orders) {
+    std::string text;
+    for (const auto& order : orders) text += (text.empty() ? "" : " ") + std::to_string(order.get<int>());
+    return text;
+}
+
+std::string sampleLine(const nlohmann::ordered_json& sample) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%7lld frames  %2d-bit  loop %-9s", sample["length"].get<long long>(),
+                  sample["bits"].get<int>(), sample["loop"].get<std::string>().c_str());
+    std::string line = text;
+    if (sample["loop"] != "none")
+        line += std::to_string(sample["loopStart"].get<int64_t>()) + "+" +
+                std::to_string(sample["loopLength"].get<int64_t>()) + "  ";
+    std::snprintf(text, sizeof text, "vol %2d  fine %4d  rel %3d  ", sample["volume"].get<int>(),
+                  sample["finetune"].get<int>(), sample["relativeNote"].get<int>());
+    return line + text + sample["name"].get<std::string>();
+}
+
+void printText(const nlohmann::ordered_json& info, bool withSamples) {
     const auto line = [](const char* label, const std::string& value) {
         std::printf("%-18s%s\n", label, value.c_str());
     };
     const auto number = [&](const char* key) { return std::to_string(info[key].get<int64_t>()); };
     line("Title:", info["title"].get<std::string>());
-    line("Tracker:", info["tracker"].get<std::string>());
+    line("Tracker:",
+         info["tracker"].get<std::string>() + " (format " + info["formatVersion"].get<std::string>() + ")");
     line("Channels:", number("channels"));
-    line("Song length:", number("songLength"));
+    line("Song length:", number("songLength") + " orders");
     line("Restart position:", number("restartPosition"));
-    line("Patterns:", number("patternsInFile") + " in the file, " + number("patternSlots") + " slots");
+    line("Orders:", orderList(info["orders"]));
+    line("Patterns:", number("patternsInFile") + " in the file, " + number("patternSlots") +
+                          " slots (the file's and those the order list names)");
     line("Instruments:", number("instruments"));
     line("Samples:", number("samples") + " (" + number("sampleFrames") + " frames)");
     line("Frequency table:", info["frequencyTable"].get<std::string>());
@@ -95,22 +139,33 @@ void printText(const nlohmann::ordered_json& info) {
     line("Duration:", info["playable"].get<bool>()
                           ? durationText(info["durationFrames"].get<int64_t>())
                           : "none: the song cannot play (no tempo, or no channels up to 32)");
+    for (const auto& instrument : info["instrumentList"]) {
+        std::printf("%3d  %s\n", instrument["number"].get<int>(),
+                    instrument["name"].get<std::string>().c_str());
+        if (!withSamples) continue;
+        for (const auto& sample : instrument["samples"])
+            std::printf("       %s\n", sampleLine(sample).c_str());
+    }
 }
+
 } // namespace
 
 void addInfoCommand(CLI::App& app) {
-    CLI::App* info = app.add_subcommand("info", "Show what a module holds: header, counts, tempo");
-    auto path = std::make_shared<std::string>();
-    auto json = std::make_shared<bool>(false);
-    info->add_option("FILE", *path, "XM module file")->required();
-    info->add_flag("--json", *json, "Print one JSON object instead of text");
-    info->callback([path, json] {
-        LoadedModule song = openModuleFile(*path);
-        const nlohmann::ordered_json facts = describe(*song, readHeaderFacts(*path));
-        if (*json) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* info =
+        app.add_subcommand("info", "Show what a module holds: header, orders, instruments, tempo");
+    info->add_option("FILE", options->path, "XM module file")->required();
+    info->add_flag("--json", options->json, "Print one JSON object instead of text (fields: see README)");
+    info->add_flag("-v,--samples", options->samples, "List every instrument's samples in the text form");
+    info->callback([options] {
+        LoadedModule song = openModuleFile(options->path);
+        const std::vector<uint8_t> bytes = readModuleBytes(options->path);
+        const nlohmann::ordered_json facts =
+            describe(*song, readModuleTexts(bytes.data(), bytes.size(), cp437Text), patternCountOf(bytes));
+        if (options->json) {
             std::cout << facts.dump(2) << "\n";
         } else {
-            printText(facts);
+            printText(facts, options->samples);
         }
     });
 }

@@ -1,17 +1,12 @@
 // quarn-xm: inspect, render and play XM modules with the intro's own player.
 #include <cstdio>
-#include <exception>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "player/output/mixer_path.h"
+#include "tools/common/tool_main.h"
 #include "tools/quarn-xm/commands.h"
-
-namespace {
-constexpr int FailureStatus = 1;
-constexpr int UsageStatus = 2;
-} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Inspect, render and play XM modules with Quarn's own player", "quarn-xm"};
@@ -25,27 +20,9 @@ int main(int argc, char** argv) {
     addInfoCommand(app);
     addRenderCommand(app);
     addPlayCommand(app);
-    try {
-        app.parse(argc, argv);
-        if (app.get_subcommands().empty()) {
-            std::fprintf(stderr, "quarn-xm: no subcommand given (see quarn-xm --help)\n");
-            return UsageStatus;
-        }
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "quarn-xm: %s (see quarn-xm --help)\n", e.what());
+    return runTool("quarn-xm", app, argc, argv, [&app] {
+        if (!app.get_subcommands().empty()) return 0;
+        std::fprintf(stderr, "quarn-xm: no subcommand given (see quarn-xm --help)\n");
         return UsageStatus;
-    } catch (const CommandFailure& e) {
-        std::fprintf(stderr, "quarn-xm: %s\n", e.what());
-        return FailureStatus;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarn-xm: unexpected failure: %s\n", e.what());
-        return FailureStatus;
-    }
-    return 0;
+    });
 }

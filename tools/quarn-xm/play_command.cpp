@@ -1,8 +1,9 @@
-// "play FILE [--seconds N]": plays a module on the default audio device and shows what is being heard.
+// "play FILE": plays a module on the default audio device and shows what is being heard.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,26 +11,30 @@
 #include <string>
 
 #include "platform/wave_output.h"
+#include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
-#include "player/replay/song_duration.h"
+#include "player/output/playback_controls.h"
+#include "tools/common/duration_text.h"
+#include "tools/common/quiet_error_output.h"
+#include "tools/common/status_line.h"
+#include "tools/common/stop_signals.h"
 #include "tools/quarn-xm/commands.h"
+#include "tools/quarn-xm/duration_job.h"
+#include "tools/quarn-xm/listening_options.h"
 #include "tools/quarn-xm/module_opening.h"
+#include "tools/quarn-xm/play_keys.h"
+#include "tools/quarn-xm/song_time.h"
 
 namespace {
 
 constexpr int PollMs = 100;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int) {
-    interrupted = 1;
-}
+constexpr int FallbackColumns = 80;               // for a terminal that does not tell its width
+constexpr int64_t JumpSettleFrames = mixRate / 2; // until then a new jump counts from the last one asked
 
 struct PlayOptions {
-    std::string input;
-    double seconds = 0.0;
-    CLI::Option* secondsOption = nullptr;
+    ListeningOptions listening;
+    bool verbose = false;
 };
 
 // Keys one at a time without echo while playing; the terminal gets its settings back on every way out.
@@ -51,90 +56,148 @@ struct RawKeyboard {
     RawKeyboard& operator=(const RawKeyboard&) = delete;
 };
 
-// Catches Ctrl-C for the time of playing, so that the music stops and the terminal is restored.
-struct InterruptCatcher {
-    struct sigaction previous {};
-    InterruptCatcher() {
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous);
-    }
-    ~InterruptCatcher() { sigaction(SIGINT, &previous, nullptr); }
-    InterruptCatcher(const InterruptCatcher&) = delete;
-    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+struct PlayState {
+    LoadedModule song;
+    DurationJob duration;
+    int64_t endFrames = -1; // -1: no end (yet)
+    bool paused = false;
+    bool stopByKey = false;
+    int32_t askedOrder = 0;
+    int64_t askedAtFrame = -JumpSettleFrames;
 };
 
-// Waits up to PollMs for input; true when it asks to stop: q or Enter, or the end of the input when nothing
-// else would end the play. An input that has ended is not watched any more.
-bool stopAsked(bool& inputOpen, bool endOfInputStops) {
-    pollfd input{inputOpen ? STDIN_FILENO : -1, POLLIN, 0};
-    if (poll(&input, 1, PollMs) <= 0 || !(input.revents & (POLLIN | POLLHUP))) return false;
-    char key = 0;
-    const ssize_t got = read(STDIN_FILENO, &key, 1);
-    if (got == 1) return key == 'q' || key == 'Q' || key == '\n' || key == '\r';
-    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-        inputOpen = false;
-        return endOfInputStops;
+// Stops the device and the scan on every way out of playing, a failure inside the loop too.
+struct PlayingStopper {
+    PlayState& state;
+    ~PlayingStopper() {
+        stopModule(state.song.get());
+        stopDurationJob(state.duration);
     }
-    return false;
+};
+
+// Asks for the order step away from the one heard, or from the one asked for last while it is not heard yet.
+void jumpBy(PlayState& state, int32_t step, const PlaybackPosition& heard) {
+    const bool settling = heard.framesPlayed < state.askedAtFrame + JumpSettleFrames;
+    const int32_t from = settling ? state.askedOrder : heard.order;
+    state.askedOrder = std::clamp(from + step, 0, std::max(state.song->songLength - 1, 0));
+    state.askedAtFrame = heard.framesPlayed;
+    requestOrderJump(state.askedOrder);
 }
 
-void showPosition(const PlaybackPosition& heard, int16_t songLength, int64_t songFrames, bool onTerminal) {
-    const double seconds = static_cast<double>(heard.framesPlayed) / mixRate;
-    const int minutes = static_cast<int>(seconds) / 60;
-    const double songSeconds = static_cast<double>(songFrames) / mixRate;
-    const int songMinutes = static_cast<int>(songSeconds) / 60;
-    std::printf("%s%3d:%04.1f / %3d:%04.1f  order %3d/%d  row %3d  speed %2d  bpm %3d%s",
-                onTerminal ? "\r" : "", minutes, seconds - 60.0 * minutes, songMinutes,
-                songSeconds - 60.0 * songMinutes, heard.order, songLength, heard.row, heard.speed, heard.bpm,
-                onTerminal ? "\033[K" : "\n");
+// Waits up to PollMs for a key and acts on what came.
+void waitAndHandleInput(PlayState& state, bool keys, KeyDecoder& decoder, const PlaybackPosition& heard) {
+    pollfd watched{keys ? STDIN_FILENO : -1, POLLIN, 0};
+    if (poll(&watched, 1, PollMs) <= 0 || !keys || !(watched.revents & POLLIN)) return;
+    char bytes[16];
+    const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    for (ssize_t i = 0; i < got; ++i) {
+        switch (decodeKey(decoder, bytes[i])) {
+        case PlayKey::Stop: state.stopByKey = true; break;
+        case PlayKey::Pause:
+            state.paused = !state.paused;
+            pauseModule(state.paused);
+            break;
+        case PlayKey::PreviousOrder: jumpBy(state, -1, heard); break;
+        case PlayKey::NextOrder: jumpBy(state, 1, heard); break;
+        case PlayKey::None: break;
+        }
+    }
+}
+
+std::string statusText(const PlaybackPosition& heard, const PlayState& state) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s / %s  order %3d/%d  row %3d  speed %2d  bpm %3d%s",
+                  clockText(heard.framesPlayed).c_str(), clockText(state.endFrames).c_str(), heard.order,
+                  state.song->songLength, heard.row, heard.speed, heard.bpm,
+                  state.paused ? "  (paused)" : "");
+    return text;
+}
+
+void drawStatus(const std::string& text) {
+    const int columns = terminalColumns(STDOUT_FILENO);
+    const std::string line = fitStatusLine(text, columns > 0 ? columns : FallbackColumns);
+    std::printf("\r%s\033[K", line.c_str());
     std::fflush(stdout);
 }
 
-void play(const PlayOptions& options) {
-    LoadedModule song = openModuleFile(options.input);
-    const int64_t songFrames = songDurationFrames(*song); // before play start, which resets what it leaves
+// Starts the device with the audio libraries' own messages kept back unless asked for.
+void startPlaying(PlayState& state, const PlayOptions& options) {
     installPlatformWaveOutput();
-    if (!playModule(song.get())) {
-        if (streamStartFailure() == StreamStartFailure::NoDevice)
-            throw CommandFailure("no audio output device could be opened");
-        throw CommandFailure("'" + options.input + "' cannot be played (no tempo, or no channels up to 32)");
+    QuietErrorOutput quiet = quietErrorOutput(options.verbose);
+    const bool started = playModule(state.song.get());
+    restoreErrorOutput(quiet);
+    catchStopSignals(); // again: an audio library may have put in handlers of its own
+    if (started) return;
+    if (streamStartFailure() == StreamStartFailure::NoDevice)
+        throw CommandFailure("no audio output device could be opened");
+    throw CommandFailure("cannot start playing: " +
+                         std::string(streamStartFailure() == StreamStartFailure::NoThread
+                                         ? "no thread for the output"
+                                         : "out of memory"));
+}
+
+void play(const PlayOptions& options) {
+    const ListeningOptions& listening = options.listening;
+    PlayState state;
+    state.song = openModuleFile(listening.input);
+    if (!songCanPlay(*state.song))
+        throw CommandFailure(listening.input + " cannot be played (no tempo, or no channels up to 32)");
+    applyListeningOptions(listening, *state.song);
+    const std::string title = readModuleFileTexts(listening.input).title;
+    const bool bySeconds = listening.secondsOption->count() > 0;
+    if (bySeconds) {
+        state.endFrames = listeningLengthFrames(listening, 0);
+        applyFade(listening, state.endFrames);
     }
-    const bool limited = options.secondsOption->count() > 0;
-    const auto limitFrames = static_cast<int64_t>(options.seconds * mixRate);
+    if (!bySeconds && !listening.loop) startDurationJob(state.duration, *state.song, listening.startOrder);
+    catchStopSignals();
+    try {
+        startPlaying(state, options);
+    } catch (...) {
+        stopDurationJob(state.duration);
+        throw;
+    }
     const bool onTerminal = isatty(STDOUT_FILENO) == 1;
+    const bool keys = isatty(STDIN_FILENO) == 1;
+    bool announced = false;
     {
+        PlayingStopper stopper{state};
         RawKeyboard keyboard;
-        InterruptCatcher catcher;
-        if (onTerminal) std::printf("Playing %s (q or Enter stops)\n", options.input.c_str());
+        KeyDecoder decoder{};
+        if (onTerminal)
+            std::printf("Playing %s \"%s\"%s\n", listening.input.c_str(), title.c_str(),
+                        keys ? " (left/right: order, space: pause, q: stop)" : "");
         PlaybackPosition heard{};
-        int32_t shownOrder = -1;
-        bool inputOpen = true;
-        while (!interrupted && !stopAsked(inputOpen, !limited)) {
+        while (stopSignal() == 0 && !state.stopByKey) {
             pollOutputStream(); // where the platform has no output thread
             if (!heardPosition(heard)) break;
-            if (limited && heard.framesPlayed >= limitFrames) break;
-            // Off a terminal a line per poll would flood the output: there, one line per order.
-            if (onTerminal || heard.order != shownOrder)
-                showPosition(heard, song->songLength, songFrames, onTerminal);
-            shownOrder = heard.order;
+            if (state.endFrames < 0 && pollDurationJob(state.duration)) {
+                state.endFrames = listeningLengthFrames(listening, state.duration.frames);
+                applyFade(listening, state.endFrames);
+            }
+            if (!announced && (state.endFrames >= 0 || listening.loop) && !onTerminal) {
+                std::fprintf(stderr, "Playing %s \"%s\", %s\n", listening.input.c_str(), title.c_str(),
+                             state.endFrames >= 0 ? durationText(state.endFrames).c_str() : "until stopped");
+                announced = true;
+            }
+            if (state.endFrames >= 0 && heard.framesPlayed >= state.endFrames) break;
+            if (onTerminal) drawStatus(statusText(heard, state));
+            waitAndHandleInput(state, keys, decoder, heard);
+            if (terminalResized() && onTerminal) drawStatus(statusText(heard, state));
         }
         if (onTerminal) std::printf("\n");
     }
-    stopModule(song.get());
+    // Interrupt is the user's way to stop: a success. Terminate keeps the convention of 128 + 15.
+    if (stopSignal() == SIGTERM) throw CommandStopped{TerminatedStatus};
 }
 
 } // namespace
 
 void addPlayCommand(CLI::App& app) {
     auto options = std::make_shared<PlayOptions>();
-    CLI::App* command =
-        app.add_subcommand("play", "Play a module on the default audio device (q or Enter stops)");
-    command->add_option("FILE", options->input, "XM module to play")->required();
-    options->secondsOption =
-        command->add_option("--seconds", options->seconds, "Stop after this many seconds")
-            ->check(CLI::PositiveNumber);
+    CLI::App* command = app.add_subcommand(
+        "play", "Play a module on the default audio device, once through unless asked otherwise");
+    addListeningOptions(*command, options->listening, true);
+    command->add_flag("--verbose", options->verbose, "Let the audio libraries print their own messages");
     command->callback([options] { play(*options); });
 }

@@ -1,0 +1,94 @@
+#include "player/output/playback_controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/output/mix_voice.h"
+
+PlaybackControls playbackControls{{0}, {1.0f}, {NoFade}, {NoFade}, {NoOrderRequested}, {0}, {0}, {0.0f}};
+
+namespace {
+constexpr float PcmHighest = 32767.0f; // what convertToPcm16 keeps; beyond it a value is clipped
+constexpr float PcmLowest = -32768.0f;
+
+// The factor of frame number frame: 1 before the fade, falling linearly to 0 at its end, 0 after.
+float fadeFactor(int64_t frame, int64_t start, int64_t end) {
+    if (end == NoFade || frame < start) return 1.0f;
+    if (frame >= end) return 0.0f;
+    return static_cast<float>(end - frame) / static_cast<float>(end - start);
+}
+} // namespace
+
+void resetPlaybackControls() {
+    playbackControls.mutedChannels = 0;
+    playbackControls.gain = 1.0f;
+    playbackControls.fadeStartFrame = NoFade;
+    playbackControls.fadeEndFrame = NoFade;
+    playbackControls.requestedOrder = NoOrderRequested;
+    resetPlaybackFigures();
+}
+
+void resetPlaybackFigures() {
+    playbackControls.framesConverted = 0;
+    playbackControls.clippedValues = 0;
+    playbackControls.peak = 0.0f;
+}
+
+void requestOrderJump(int32_t order) {
+    playbackControls.requestedOrder = std::max(order, 0);
+}
+
+bool orderJumpPending() {
+    return playbackControls.requestedOrder.load() != NoOrderRequested;
+}
+
+bool takeOrderJump(int32_t& order) {
+    order = playbackControls.requestedOrder.exchange(NoOrderRequested);
+    return order != NoOrderRequested;
+}
+
+void setFade(int64_t startFrame, int64_t endFrame) {
+    // End first to off, so the thread that renders never sees a new start with an old end.
+    playbackControls.fadeEndFrame = NoFade;
+    playbackControls.fadeStartFrame = std::min(startFrame, endFrame);
+    playbackControls.fadeEndFrame = endFrame;
+}
+
+void silenceMutedChannels(int32_t channelCount) {
+    const uint32_t muted = playbackControls.mutedChannels.load(std::memory_order_relaxed);
+    if (muted == 0) return;
+    for (int32_t c = 0; c < std::min(channelCount, TwinSlotDistance); ++c) {
+        if ((muted >> c & 1u) == 0) continue;
+        voices[c].sample = nullptr;
+        voices[c + TwinSlotDistance].sample = nullptr;
+    }
+}
+
+void applyOutputGain(float* mix, int32_t frames) {
+    if (frames <= 0 || !mix) return;
+    const float gain = playbackControls.gain.load(std::memory_order_relaxed);
+    const int64_t first = playbackControls.framesConverted.load(std::memory_order_relaxed);
+    const int64_t fadeStart = playbackControls.fadeStartFrame.load(std::memory_order_relaxed);
+    const int64_t fadeEnd = playbackControls.fadeEndFrame.load(std::memory_order_relaxed);
+    const int32_t values = 2 * frames;
+    const bool fading = fadeEnd != NoFade && first + frames > fadeStart;
+    if (fading) {
+        for (int32_t f = 0; f < frames; ++f) {
+            const float factor = gain * fadeFactor(first + f, fadeStart, fadeEnd);
+            mix[2 * f] *= factor;
+            mix[2 * f + 1] *= factor;
+        }
+    } else if (gain != 1.0f) {
+        for (int32_t i = 0; i < values; ++i) mix[i] *= gain;
+    }
+    float peak = 0.0f;
+    int64_t clipped = 0;
+    for (int32_t i = 0; i < values; ++i) {
+        peak = std::max(peak, std::fabs(mix[i]));
+        clipped += (mix[i] > PcmHighest) | (mix[i] < PcmLowest);
+    }
+    if (peak > playbackControls.peak.load(std::memory_order_relaxed))
+        playbackControls.peak.store(peak, std::memory_order_relaxed);
+    playbackControls.clippedValues.fetch_add(clipped, std::memory_order_relaxed);
+    playbackControls.framesConverted.store(first + frames, std::memory_order_relaxed);
+}

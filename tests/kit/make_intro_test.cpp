@@ -1,0 +1,413 @@
+// scripts/make-intro.sh as a group runs it: one release intro built from small fixture inputs and checked
+// frame by frame and sample by sample, then every refused input, each with its one line and no build.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assets/generator/bmp_writer.h"
+#include "assets/generator/png_preview.h"
+#include "assets/glyph_set.h"
+#include "display/bmp_image.h"
+#include "display/pixel_format.h"
+#include "player/output/offline_render.h"
+#include "tests/support/module_loading.h"
+#include "tests/support/run_command.h"
+#include "tests/support/xm_builder.h"
+#include "tools/quarn-capture/png_file.h"
+#include "tools/quarn-kit/glyph_sheet.h"
+#include "tools/quarn-kit/picture_conversion.h"
+
+namespace fs = std::filesystem;
+using testing_support::runCommand;
+
+namespace {
+
+constexpr int ScreenWidth = 640, ScreenHeight = 480;
+constexpr int TitleHeight = 169;
+constexpr int LogoX = 574, LogoY = 460, LogoWidth = 67, LogoHeight = 21;
+constexpr int ScrollTop = 200, ScrollBottom = 320 + GlyphHeight;
+constexpr int CaptureFrames = 301; // the text's first character has scrolled to x = 79 by the last
+constexpr int EarlierFrame = 250, LaterFrame = 300; // 50 frames apart: 100 pixels of scrolling
+const std::string FixtureText = "Kit Test\n42!\n";
+const std::string FixtureGlyphs = "kittest42!"; // what shows: capitals folded, breaks and spaces invisible
+
+const fs::path KitBuild = QUARN_KIT_BUILD;
+const fs::path Script = fs::path(QUARN_SOURCE_TREE) / "scripts/make-intro.sh";
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+std::vector<uint8_t> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The screen pixel an 8-bit colour becomes, widened back as the capture's PNG frames show it.
+Rgb onScreen(Rgb c) {
+    const uint16_t pixel = packRgb565(c.r, c.g, c.b);
+    uint8_t rgb[3];
+    expandRgb565Row(&pixel, 1, rgb);
+    return Rgb{rgb[0], rgb[1], rgb[2]};
+}
+
+// A title colour through the 5-5-5 title file: green loses its sixth bit on the way.
+Rgb titleOnScreen(Rgb c) {
+    if (c.r < KeyThreshold && c.g < KeyThreshold && c.b < KeyThreshold) return Rgb{};
+    return onScreen(Rgb{static_cast<uint8_t>(c.r & 0xF8), static_cast<uint8_t>(c.g & 0xF8),
+                        static_cast<uint8_t>(c.b & 0xF8)});
+}
+
+RgbImage fixtureTitle() {
+    RgbImage title = makeImage(ScreenWidth, TitleHeight);
+    for (int y = 0; y < title.height; ++y)
+        for (int x = 0; x < title.width; ++x)
+            pixelAt(title, x, y) =
+                Rgb{static_cast<uint8_t>(x * 255 / 639), static_cast<uint8_t>(y * 255 / 168),
+                    static_cast<uint8_t>((x + y) % 256)};
+    return title;
+}
+
+RgbImage fixtureLogo() {
+    const Rgb stripes[] = {Rgb{}, Rgb{200, 30, 30}, Rgb{230, 200, 40}, Rgb{40, 60, 220}};
+    RgbImage logo = makeImage(LogoWidth, LogoHeight);
+    for (int y = 0; y < logo.height; ++y)
+        for (int x = 0; x < logo.width; ++x) pixelAt(logo, x, y) = stripes[(x / 5 + y / 4) % 4];
+    return logo;
+}
+
+// Glyph i is a block of its own colour with a black border; the space stays black.
+Rgb glyphColour(int i) {
+    return Rgb{static_cast<uint8_t>(64 + 8 * (i % 24)), static_cast<uint8_t>(64 + 96 * (i / 24)), 200};
+}
+
+RgbImage fixtureGlyphSheet() {
+    std::vector<RgbImage> glyphs;
+    for (int i = 0; i < GlyphSetSize; ++i) {
+        RgbImage glyph = makeImage(isWideGlyph(GlyphSet[i]) ? WideGlyphWidth : GlyphWidth, GlyphHeight);
+        for (int y = 1; i > 0 && y < GlyphHeight - 1; ++y)
+            for (int x = 1; x < glyph.width - 1; ++x) pixelAt(glyph, x, y) = glyphColour(i);
+        glyphs.push_back(glyph);
+    }
+    return joinGlyphSheet(glyphs);
+}
+
+// Two channels of a looped square wave: an octave, then a fifth, then a key-off.
+std::vector<uint8_t> fixtureModule() {
+    xmb::Module song;
+    song.channels = 2;
+    song.patterns.resize(1);
+    song.patterns[0].rows = 16;
+    xmb::setCell(song.patterns[0], song.channels, 0, 0, {49, 1, 0, 0, 0});
+    xmb::setCell(song.patterns[0], song.channels, 4, 1, {61, 1, 0x30, 0, 0});
+    xmb::setCell(song.patterns[0], song.channels, 8, 0, {56, 1, 0, 0, 0});
+    xmb::setCell(song.patterns[0], song.channels, 12, 1, {97, 0, 0, 0, 0});
+    std::vector<int16_t> square(32);
+    for (size_t i = 0; i < square.size(); ++i) square[i] = i < 16 ? 90 : -90;
+    song.instruments.push_back(xmb::instrumentWith(
+        {xmb::Sample{.frames = square, .loopType = 1, .loopStart = 0, .loopLength = 32}}));
+    return xmb::build(song);
+}
+
+// The fixture module rendered offline, as quarn-xm render would.
+std::vector<int16_t> offlineRender(const std::vector<uint8_t>& module, int64_t frames) {
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(module);
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2, 0);
+    OfflineRender render{};
+    if (!song || !beginOfflineRender(render, song.get())) return {};
+    renderOffline(render, pcm.data(), static_cast<int32_t>(frames));
+    endOfflineRender(render);
+    return pcm;
+}
+
+// The PCM of a 44-byte-header WAV file.
+std::vector<int16_t> wavSamples(const fs::path& path) {
+    constexpr size_t HeaderBytes = 44;
+    const std::vector<uint8_t> bytes = readBytes(path);
+    std::vector<int16_t> pcm;
+    for (size_t i = HeaderBytes; i + 1 < bytes.size(); i += 2)
+        pcm.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+    return pcm;
+}
+
+RgbImage readPng(const fs::path& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    RgbImage image;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) return image;
+    image = makeImage(static_cast<int>(png.width), static_cast<int>(png.height));
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    return image;
+}
+
+// Left edges of the glyphs in the scroller band, left to right, and the characters they show.
+std::vector<std::pair<int, char>> scrolledGlyphs(const RgbImage& frame) {
+    std::map<std::tuple<int, int, int>, char> byColour;
+    for (int i = 1; i < GlyphSetSize; ++i) {
+        const Rgb c = onScreen(glyphColour(i));
+        byColour[{c.r, c.g, c.b}] = GlyphSet[i];
+    }
+    std::vector<std::pair<int, char>> found;
+    char previous = 0;
+    for (int x = 0; x < ScreenWidth; ++x) {
+        char shown = 0;
+        for (int y = ScrollTop; y < ScrollBottom && !shown; ++y) {
+            const Rgb c = pixelAt(frame, x, y);
+            const auto hit = byColour.find({c.r, c.g, c.b});
+            if (hit != byColour.end()) shown = hit->second;
+        }
+        if (shown && shown != previous) found.push_back({x, shown});
+        previous = shown;
+    }
+    return found;
+}
+
+struct Fixture {
+    fs::path dir;
+    std::map<std::string, fs::path> inputs;
+};
+
+// The fixture inputs, written once for the whole suite.
+const Fixture& fixture() {
+    static const Fixture made = [] {
+        Fixture f{fs::path(testing::TempDir()) / ("quarn-make-intro-" + std::to_string(getpid())), {}};
+        fs::create_directories(f.dir);
+        const auto input = [&f](const std::string& name) { return f.inputs[name] = f.dir / name; };
+        writePngPreview(fixtureTitle(), 1, input("title.png"));
+        writePngPreview(fixtureLogo(), 1, input("logo.png"));
+        writePngPreview(makeImage(64, 64), 1, input("smoke.png")); // black: no smoke over the scroller
+        const std::vector<uint8_t> sheet = encodeBmp24(fixtureGlyphSheet()); // one input as BMP
+        writeBytes(input("glyphs.bmp"), std::string(sheet.begin(), sheet.end()));
+        writeBytes(input("text.txt"), FixtureText);
+        xmb::writeFile(input("tune.xm"), fixtureModule());
+        return f;
+    }();
+    return made;
+}
+
+std::string allInputs(const std::map<std::string, fs::path>& inputs) {
+    return " --module " + quoted(inputs.at("tune.xm")) + " --text " + quoted(inputs.at("text.txt")) +
+           " --title " + quoted(inputs.at("title.png")) + " --logo " + quoted(inputs.at("logo.png")) +
+           " --smoke " + quoted(inputs.at("smoke.png")) + " --glyphs " + quoted(inputs.at("glyphs.bmp"));
+}
+
+std::string makeIntro(const std::string& arguments) {
+    return "bash " + quoted(Script) + " --build-dir " + quoted(KitBuild) + " --jobs 4" + arguments;
+}
+
+class MakeIntro : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        fs::remove_all(KitBuild / "release");
+        built = runCommand(
+            makeIntro(allInputs(fixture().inputs) + " --capture -o " + quoted(KitBuild / "release/intro")));
+    }
+    static testing_support::CommandResult built;
+};
+testing_support::CommandResult MakeIntro::built;
+
+TEST_F(MakeIntro, BuildsTheIntroAndItsCaptureAndSaysHowTheTunePlays) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    EXPECT_TRUE(fs::is_regular_file(KitBuild / "release/intro"));
+    EXPECT_TRUE(fs::is_regular_file(KitBuild / "release/intro-capture"));
+    // 16 rows at speed 6 and 125 BPM: 96 ticks of 20 ms.
+    EXPECT_NE(built.out.find("plays 0:01.920 on 2 channels"), std::string::npos) << built.out;
+}
+
+TEST_F(MakeIntro, TheIntroShowsTheFixtureTitleAndLogoScrollsItsTextAndPlaysItsTune) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    const fs::path frames = KitBuild / "release/frames";
+    const fs::path wav = KitBuild / "release/tune.wav";
+    fs::remove_all(frames);
+    const auto capture =
+        runCommand(quoted(KitBuild / "release/intro-capture") + " --frames " + std::to_string(CaptureFrames) +
+                   " --png " + quoted(frames) + " --wav " + quoted(wav));
+    ASSERT_EQ(capture.exitStatus, 0) << capture.err;
+
+    const RgbImage later = readPng(frames / "frame-000300.png");
+    ASSERT_EQ(later.width, ScreenWidth);
+    ASSERT_EQ(later.height, ScreenHeight);
+    const RgbImage title = fixtureTitle();
+    int titleMismatches = 0;
+    for (int y = 0; y < TitleHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            titleMismatches += !(pixelAt(later, x, y) == titleOnScreen(pixelAt(title, x, y)));
+    EXPECT_EQ(titleMismatches, 0);
+    const RgbImage logo = fixtureLogo();
+    int logoMismatches = 0;
+    for (int y = 0; LogoY + y < ScreenHeight; ++y)
+        for (int x = 0; LogoX + x < ScreenWidth; ++x)
+            logoMismatches += !(pixelAt(later, LogoX + x, LogoY + y) == onScreen(pixelAt(logo, x, y)));
+    EXPECT_EQ(logoMismatches, 0);
+
+    const std::vector<std::pair<int, char>> shown = scrolledGlyphs(later);
+    std::string text;
+    for (const auto& glyph : shown) text += glyph.second;
+    // The text in order, and after its end the text again: the scroller starts over at the marker.
+    EXPECT_GT(text.size(), FixtureGlyphs.size() + 2) << text;
+    EXPECT_EQ((FixtureGlyphs + FixtureGlyphs + FixtureGlyphs + FixtureGlyphs).rfind(text, 0), 0u) << text;
+    const std::vector<std::pair<int, char>> before = scrolledGlyphs(readPng(frames / "frame-000250.png"));
+    ASSERT_GE(before.size(), FixtureGlyphs.size());
+    ASSERT_LE(before.size(), shown.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].second, shown[i].second);
+        EXPECT_EQ(before[i].first - shown[i].first, 2 * (LaterFrame - EarlierFrame)) << "glyph " << i;
+    }
+
+    const std::vector<int16_t> heard = wavSamples(wav);
+    const std::vector<int16_t> rendered =
+        offlineRender(fixtureModule(), static_cast<int64_t>(heard.size() / 2));
+    ASSERT_EQ(heard.size(), size_t{CaptureFrames} * 44100 / 60 * 2);
+    EXPECT_TRUE(heard == rendered) << "the capture's soundtrack is the fixture tune rendered offline";
+    int loud = 0;
+    for (int16_t s : heard) loud += s > 1000 || s < -1000;
+    EXPECT_GT(loud, static_cast<int>(heard.size() / 4)) << "the tune is heard, not silence";
+}
+
+TEST_F(MakeIntro, TheIntroItselfNeedsNoFileAndShowsTheFixtureTitle) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    const fs::path away = KitBuild / "release/run";
+    fs::create_directories(away);
+    fs::copy_file(KitBuild / "release/intro", away / "intro", fs::copy_options::overwrite_existing);
+    // The content it was built from is out of reach while it runs.
+    fs::rename(KitBuild / "content", KitBuild / "content-away");
+    const fs::path dump = away / "last.bmp";
+    const auto run =
+        runCommand("cd " + quoted(away) +
+                   " && env DISPLAY= SDL_VIDEODRIVER=offscreen "
+                   "SDL_AUDIODRIVER=dummy QUARN_DUMP_LAST_FRAME=last.bmp timeout -s TERM 3 ./intro");
+    fs::rename(KitBuild / "content-away", KitBuild / "content");
+    const std::vector<uint8_t> bytes = readBytes(dump);
+    Rgb565Image frame{};
+    ASSERT_TRUE(decodeBmp(bytes.data(), bytes.size(), frame)) << run.err;
+    const RgbImage title = fixtureTitle();
+    int mismatches = 0;
+    for (int y = 0; y < TitleHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const Rgb c = titleOnScreen(pixelAt(title, x, y));
+            mismatches += frame.pixels[static_cast<size_t>(y) * ScreenWidth + x] != packRgb565(c.r, c.g, c.b);
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+bool available(const std::string& check) {
+    return runCommand(check + " >/dev/null 2>&1").exitStatus == 0;
+}
+
+TEST_F(MakeIntro, TheWebFolderShowsAndPlaysInABrowserWhatTheCaptureDoes) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    if (!available("command -v emcmake") || !available("command -v chromium") ||
+        !available("/usr/bin/python3 -c 'import selenium'"))
+        GTEST_SKIP() << "emscripten, chromium or python3-selenium missing";
+    const fs::path web = KitBuild / "release/web";
+    const auto made = runCommand(makeIntro(allInputs(fixture().inputs) + " --capture --web " + quoted(web) +
+                                           " -o " + quoted(KitBuild / "release/intro")));
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    EXPECT_NE(made.out.find("Wrote " + web.string()), std::string::npos) << made.out;
+    // The browser tests' own comparison: the page's frames against the capture's, its sound against the
+    // capture's soundtrack, here for the kit's intro.
+    const auto browser =
+        runCommand("/usr/bin/python3 " + quoted(fs::path(QUARN_SOURCE_TREE) / "tests/web/browser_test.py") +
+                   " --web " + quoted(web) + " --capture " + quoted(KitBuild / "release/intro-capture") +
+                   " --module " + quoted(fixture().inputs.at("tune.xm")) +
+                   " BrowserTest.test_intro_frames_equal_the_capture_and_the_console_stays_clean"
+                   " BrowserTest.test_sound_waits_for_a_click_then_plays_the_render_from_the_song_start");
+    EXPECT_EQ(browser.exitStatus, 0) << browser.err;
+}
+
+struct BadInput {
+    const char* input; // which input the case replaces
+    std::string bytes; // its content; empty with a path to name a missing file
+    std::string line;  // what the one line of the error says
+    int status;
+};
+
+std::string pngOf(const RgbImage& image) {
+    const fs::path path = fixture().dir / "picture.png";
+    writePngPreview(image, 1, path);
+    const std::vector<uint8_t> bytes = readBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(MakeIntro, EveryRefusedInputGivesOneLineAndAnExitStatusAndBuildsNothing) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    xmb::Module silent;
+    silent.bpm = 0; // loads, but has no tempo to play at
+    silent.patterns.push_back(xmb::Pattern{});
+    const std::vector<uint8_t> noTempo = xmb::build(silent);
+    const std::string title = pngOf(fixtureTitle());
+    const std::vector<uint8_t> module = fixtureModule();
+    const std::string tune(module.begin(), module.end());
+    const std::string longText(659, 'a');
+    const BadInput cases[] = {
+        {"tune.xm", "", "cannot open", 1},
+        {"tune.xm", "this is no module at all",
+         "is not a module this player accepts: not an XM module (no \"Extended Module: \" signature)", 1},
+        {"tune.xm", tune.substr(0, 64), "is not a module this player accepts: the song has no channels", 1},
+        {"tune.xm", std::string(noTempo.begin(), noTempo.end()), "cannot play: it needs a BPM above 0", 1},
+        {"text.txt", "fine\nbut caf\xC3\xA9",
+         "line 2, column 8: '\xC3\xA9' (U+00E9) has no glyph; the glyphs are space and abc", 1},
+        {"text.txt", "mail me @ home", "line 1, column 9: '@' (U+0040) has no glyph", 1},
+        {"text.txt", "bad \xFF byte", "line 1, column 5: the text is not UTF-8", 1},
+        {"text.txt", longText, "holds 659 characters; the scroll text takes at most 658", 1},
+        {"text.txt", "\n\t \n", "holds no text to scroll", 1},
+        {"title.png", pngOf(makeImage(320, 200)), "is 320 x 200 pixels; it must be 640 x 169", 1},
+        {"title.png", "GIF89a not supported", "neither a PNG nor a BMP picture", 1},
+        {"title.png", title.substr(0, title.size() / 2), "damaged PNG", 1},
+        {"logo.png", pngOf(makeImage(64, 21)), "it must be 67 x 21", 1},
+        {"smoke.png", pngOf(makeImage(64, 63)), "it must be 64 x 64", 1},
+        {"glyphs.bmp", pngOf(makeImage(800, 22)),
+         "it must be 819 x 22 (pictures are not scaled): one row of the 48 glyphs", 1},
+    };
+    const fs::path intro = KitBuild / "intro/quarn";
+    const auto builtAt = fs::last_write_time(intro);
+    const std::vector<uint8_t> contentBefore = readBytes(KitBuild / "content/title.bmp");
+    for (const BadInput& c : cases) {
+        std::map<std::string, fs::path> inputs = fixture().inputs;
+        inputs[c.input] = fixture().dir / ("bad-" + std::string(c.input));
+        fs::remove(inputs[c.input]);
+        if (!c.bytes.empty()) writeBytes(inputs[c.input], c.bytes);
+        const fs::path out = fixture().dir / "refused-intro";
+        const auto result = runCommand(makeIntro(allInputs(inputs) + " -o " + quoted(out)));
+        EXPECT_EQ(result.exitStatus, c.status) << c.line << "\n" << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(result.err.find(c.line), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(out)) << c.line;
+    }
+    EXPECT_EQ(fs::last_write_time(intro), builtAt) << "no intro was built";
+    EXPECT_TRUE(readBytes(KitBuild / "content/title.bmp") == contentBefore) << "the last good content stays";
+
+    const auto usage = runCommand(makeIntro(" --title"));
+    EXPECT_EQ(usage.exitStatus, 2);
+    EXPECT_NE(usage.err.find("--title needs a file"), std::string::npos) << usage.err;
+    const auto noOut = runCommand(makeIntro(" --text " + quoted(fixture().inputs.at("text.txt"))));
+    EXPECT_EQ(noOut.exitStatus, 2);
+    EXPECT_NE(noOut.err.find("give -o OUT"), std::string::npos) << noOut.err;
+}
+
+TEST_F(MakeIntro, TheGlyphTemplateIsASheetTheKitTakesBack) {
+    const fs::path sheet = fixture().dir / "template.png";
+    const auto result = runCommand(makeIntro(" --glyph-template " + quoted(sheet)));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const RgbImage image = readPng(sheet);
+    EXPECT_EQ(image.width, 819);
+    EXPECT_EQ(image.height, GlyphHeight);
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+// The listener's controls at the output: gain, fade and clip figures at conversion, muted channels, and an
+// order jump that rewrites what the ring holds ahead.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "player/output/block_render.h"
+#include "player/output/mix_voice.h"
+#include "player/output/output_stream.h"
+#include "player/output/playback_controls.h"
+#include "tests/output/test_song.h"
+#include "tests/support/module_loading.h"
+
+namespace {
+
+struct PlaybackControlsTest : ::testing::Test {
+    void SetUp() override { resetPlaybackControls(); }
+    void TearDown() override { resetPlaybackControls(); }
+};
+
+TEST_F(PlaybackControlsTest, GainScalesAndTheFiguresCountClipsAndPeak) {
+    playbackControls.gain = 2.0f;
+    std::vector<float> mix = {100.0f, -100.0f, 20000.0f, -16384.5f, 0.0f, 16383.0f};
+    applyOutputGain(mix.data(), 3);
+    EXPECT_EQ(mix, (std::vector<float>{200.0f, -200.0f, 40000.0f, -32769.0f, 0.0f, 32766.0f}));
+    EXPECT_EQ(playbackControls.clippedValues.load(), 2) << "40000 and -32769 are cut to 16 bits";
+    EXPECT_EQ(playbackControls.peak.load(), 40000.0f);
+    EXPECT_EQ(playbackControls.framesConverted.load(), 3);
+    std::vector<float> quiet = {1.0f, 1.0f};
+    applyOutputGain(quiet.data(), 1);
+    EXPECT_EQ(playbackControls.peak.load(), 40000.0f) << "the peak holds";
+    EXPECT_EQ(playbackControls.framesConverted.load(), 4) << "frames count on across blocks";
+    resetPlaybackFigures();
+    EXPECT_EQ(playbackControls.clippedValues.load(), 0);
+    EXPECT_EQ(playbackControls.framesConverted.load(), 0);
+    EXPECT_EQ(playbackControls.gain.load(), 2.0f) << "settings stay";
+}
+
+TEST_F(PlaybackControlsTest, FadeFallsLinearlyOverItsFramesAndStaysSilent) {
+    setFade(2, 6);
+    std::vector<float> mix(2 * 8, 1000.0f);
+    applyOutputGain(mix.data(), 4);     // frames 0..3
+    applyOutputGain(mix.data() + 8, 4); // frames 4..7, a later block
+    const float expected[8] = {1000.0f, 1000.0f, 1000.0f, 750.0f, 500.0f, 250.0f, 0.0f, 0.0f};
+    for (int f = 0; f < 8; ++f) {
+        EXPECT_EQ(mix[2 * f], expected[f]) << "frame " << f;
+        EXPECT_EQ(mix[2 * f + 1], expected[f]) << "frame " << f;
+    }
+    setFade(0, NoFade);
+    std::vector<float> after(2, 1000.0f);
+    applyOutputGain(after.data(), 1);
+    EXPECT_EQ(after[0], 1000.0f) << "no fade once turned off";
+}
+
+TEST_F(PlaybackControlsTest, MutedChannelsIdleBothTheirSlots) {
+    resetVoices();
+    Sample sample{};
+    for (int s = 0; s < MixedVoiceSlots; ++s) voices[s].sample = &sample;
+    playbackControls.mutedChannels = (1u << 1) | (1u << 5);
+    silenceMutedChannels(4); // channel 5 is past the song's channels
+    for (int s = 0; s < MixedVoiceSlots; ++s) {
+        const bool idled = s == 1 || s == 1 + TwinSlotDistance;
+        EXPECT_EQ(voices[s].sample == nullptr, idled) << "slot " << s;
+    }
+    resetVoices();
+}
+
+TEST_F(PlaybackControlsTest, AJumpIsTakenOnceAndRewritesTheRingAheadOfThePlayingBlock) {
+    const std::vector<uint8_t> bytes = testSongBytes();
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_TRUE(song);
+    const int32_t blockFrames = streamBlockFrames();
+    const int32_t blocks = MaxStreamBlocks;
+    std::vector<float> mix(2 * static_cast<size_t>(blockFrames) * blocks + 64);
+    std::vector<int16_t> pcm(2 * static_cast<size_t>(blockFrames) * blocks);
+    resetForPlayStart(*song);
+    ASSERT_TRUE(attachStreamBuffers(*song, mix.data(), pcm.data(), blockFrames, blocks));
+    do {
+        fillBlock();
+    } while (streamNextBlock() != 0);
+    // Order 1 starts 1.92 s in, block 95: the ring holds order 0 up to there.
+    const int64_t bytesAtBlock10 = int64_t{10} * blockFrames * 4;
+    EXPECT_EQ(positionAtBytesPlayed(bytesAtBlock10 + int64_t{2} * blockFrames * 4).order, 0);
+
+    requestOrderJump(1);
+    EXPECT_TRUE(orderJumpPending());
+    refillPlayedBlocks(bytesAtBlock10);
+    EXPECT_FALSE(orderJumpPending()) << "taken by the first block rewritten";
+    EXPECT_EQ(positionAtBytesPlayed(bytesAtBlock10).order, 0) << "the playing block stays";
+    EXPECT_EQ(positionAtBytesPlayed(bytesAtBlock10 + int64_t{1} * blockFrames * 4).order, 0)
+        << "the next one may have been copied by the device";
+    const PlaybackPosition jumped = positionAtBytesPlayed(bytesAtBlock10 + int64_t{2} * blockFrames * 4);
+    EXPECT_EQ(jumped.order, 1);
+    EXPECT_EQ(jumped.row, 0);
+    int32_t order = 0;
+    EXPECT_FALSE(takeOrderJump(order));
+    detachStreamBuffers();
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+// The tools' own pieces, called directly: status line width, channel lists, number checks, keys, names
+// and the sound output's files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "player/replay/song_duration.h"
+#include "tests/support/module_loading.h"
+#include "tests/support/xm_builder.h"
+#include "tools/common/channel_list.h"
+#include "tools/common/cp437_text.h"
+#include "tools/common/number_options.h"
+#include "tools/common/sound_output.h"
+#include "tools/common/status_line.h"
+#include "tools/common/tool_main.h"
+#include "tools/quarn-xm/duration_job.h"
+#include "tools/quarn-xm/play_keys.h"
+
+namespace {
+
+TEST(StatusLine, IsCutToOneCellLessThanTheTerminalWidth) {
+    const std::string line = "  0:01.0 /   0:03.8  order   0/2  row   4";
+    const struct {
+        int columns;
+        std::string shown;
+    } cases[] = {
+        {80, line},               // fits: whole
+        {42, line},               // 41 characters in 41 usable cells
+        {41, line.substr(0, 40)}, // one cell short
+        {10, "  0:01.0 "},        // nine cells
+        {2, " "},                 // the smallest terminal that shows anything
+        {1, ""},                  // nothing fits without wrapping
+        {0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        EXPECT_EQ(fitStatusLine(line, c.columns), c.shown);
+    }
+}
+
+TEST(StatusLine, CountsCharactersNotBytesAndNeverSplitsOne) {
+    const std::string line = "Ä░ö end"; // three two- and three-byte characters
+    EXPECT_EQ(fitStatusLine(line, 4), "Ä░ö");
+    EXPECT_EQ(fitStatusLine(line, 3), "Ä░");
+    EXPECT_EQ(fitStatusLine(line, 9), line);
+}
+
+TEST(ChannelList, NumbersAndRangesBecomeBits) {
+    const struct {
+        const char* list;
+        uint32_t channels;
+    } good[] = {{"1", 0x1}, {"1-4,7", 0x4F}, {"32", 0x80000000u}, {"3,3,2-3", 0x6}, {"1-32", 0xFFFFFFFFu}};
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.list);
+        uint32_t channels = 0;
+        std::string error;
+        EXPECT_TRUE(parseChannelList(c.list, channels, error)) << error;
+        EXPECT_EQ(channels, c.channels);
+    }
+    for (const char* bad : {"", "0", "33", "4-2", "1,,2", "1-", "-3", "x", "1.5", "2 ", "100"}) {
+        SCOPED_TRACE(bad);
+        uint32_t channels = 0;
+        std::string error;
+        EXPECT_FALSE(parseChannelList(bad, channels, error));
+        EXPECT_NE(error.find("1 to 32"), std::string::npos) << error;
+    }
+}
+
+std::string check(const CLI::Validator& validator, std::string value) {
+    return validator(value);
+}
+
+TEST(NumberOptions, FiniteNumbersInRangeOnly) {
+    const CLI::Validator seconds = numberRange(0.001, 21600);
+    for (const char* value : {"0.001", "1", "21600", "1e2", "3.5"})
+        EXPECT_EQ(check(seconds, value), "") << value;
+    for (const char* value :
+         {"nan", "NaN", "-nan", "inf", "-inf", "Infinity", "0", "21600.01", "", "1x", "0x10"}) {
+        SCOPED_TRACE(value);
+        const std::string error = check(seconds, value);
+        EXPECT_NE(error.find("0.001 to 21600"), std::string::npos) << error;
+    }
+    EXPECT_NE(check(numberRange(-24, 24), "25").find("-24 to 24"), std::string::npos);
+}
+
+TEST(NumberOptions, WholeNumbersNeitherWrapNorSaturate) {
+    const CLI::Validator fps = wholeNumberRange(1, 240);
+    for (const char* value : {"1", "240", "+60"}) EXPECT_EQ(check(fps, value), "") << value;
+    for (const char* value : {"0", "241", "1.5", "nan", "inf", "99999999999999999999", "-1", "", "6O"})
+        EXPECT_NE(check(fps, value), "") << value;
+    const CLI::Validator seed = unsigned64Number();
+    for (const char* value : {"0", "18446744073709551615"}) EXPECT_EQ(check(seed, value), "") << value;
+    for (const char* value : {"18446744073709551616", "99999999999999999999999", "-1", "+1", "nan", "1e3"})
+        EXPECT_NE(check(seed, value), "") << value;
+}
+
+TEST(NumberOptions, HumanNumbersAreWrittenAsPeopleWriteThem) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0.001, "0.001"},
+                 {21600, "21600"},
+                 {-24, "-24"},
+                 {0.5, "0.5"},
+                 {1.0 / 44100, "2.2675736961451248e-05"}};
+    for (const auto& c : cases) EXPECT_EQ(humanNumber(c.value), c.text);
+}
+
+TEST(PlayKeys, ArrowsSpaceAndStopKeys) {
+    const struct {
+        std::string bytes;
+        std::vector<PlayKey> keys;
+    } cases[] = {
+        {"q", {PlayKey::Stop}},
+        {"\n", {PlayKey::Stop}},
+        {" ", {PlayKey::Pause}},
+        {"\033[C", {PlayKey::None, PlayKey::None, PlayKey::NextOrder}},
+        {"\033[D", {PlayKey::None, PlayKey::None, PlayKey::PreviousOrder}},
+        {"\033OC", {PlayKey::None, PlayKey::None, PlayKey::NextOrder}}, // application cursor mode
+        // a modified arrow carries parameters; an unknown sequence ends without a key, and its letters
+        // are not taken for keys of their own
+        {"\033[1;5Cq",
+         {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::NextOrder,
+          PlayKey::Stop}},
+        {"\033[Aq", {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::Stop}},
+        {"x", {PlayKey::None}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        KeyDecoder decoder{};
+        std::vector<PlayKey> keys;
+        for (char byte : c.bytes) keys.push_back(decodeKey(decoder, byte));
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+TEST(Cp437Text, DecodesEveryByteAndStopsAtZero) {
+    const uint8_t bytes[] = {'O', 'k', 0x01, 0x7F, 0x80, 0xE1, 0xFE, ' ', ' ', 0, 'x'};
+    EXPECT_EQ(cp437Text(bytes, sizeof bytes), "Ok☺⌂Çß■");
+    const uint8_t escape[] = {0x1B, '[', '2', 'J'}; // never reaches a terminal as a control code
+    EXPECT_EQ(cp437Text(escape, sizeof escape), "←[2J");
+    EXPECT_EQ(cp437Text(bytes, 2), "Ok");
+}
+
+struct SoundOutputFiles : ::testing::Test {
+    std::string folder;
+    void SetUp() override {
+        folder = ::testing::TempDir() + "quarn_sound_output_" + std::to_string(getpid());
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    }
+    void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        FILE* list = popen(("ls -A '" + folder + "'").c_str(), "r");
+        char name[256];
+        while (list && std::fgets(name, sizeof name, list)) found.emplace_back(name, std::strlen(name) - 1);
+        if (list) pclose(list);
+        return found;
+    }
+    static std::vector<uint8_t> bytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(SoundOutputFiles, FramesReachTheFileAsTheyAreWrittenAndTheNameOnlyAtTheEnd) {
+    const std::string path = folder + "/out.wav";
+    SoundOutput output{};
+    std::string error;
+    const int64_t frames = 3 * 48000;
+    ASSERT_TRUE(openSoundOutput(output, path, frames, error)) << error;
+    std::vector<int16_t> chunk(2 * 48000, 0x1234);
+    struct stat before {
+    }, after{};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writeSoundFrames(output, chunk.data(), 48000));
+        ASSERT_EQ(stat(output.temporaryPath.c_str(), &after), 0);
+        // No more than one small buffer is held back: the file keeps up with what was written.
+        EXPECT_GE(after.st_size, 44 + (i + 1) * 48000 * 4 - 8192) << "chunk " << i;
+        before = after;
+        EXPECT_EQ(access(path.c_str(), F_OK), -1) << "nothing under the asked name while writing";
+    }
+    ASSERT_TRUE(finishSoundOutput(output, error)) << error;
+    const std::vector<uint8_t> bytes = bytesOf(path);
+    ASSERT_EQ(bytes.size(), 44u + frames * 4);
+    EXPECT_EQ(bytes[44], 0x34);
+    EXPECT_EQ(bytes[45], 0x12);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.wav"}) << "the temporary file became the output";
+}
+
+TEST_F(SoundOutputFiles, AGivenUpOutputLeavesNothingAndKeepsAnOldFile) {
+    const std::string path = folder + "/keep.raw";
+    ASSERT_TRUE(std::ofstream(path) << "old");
+    SoundOutput output{};
+    std::string error;
+    ASSERT_TRUE(openSoundOutput(output, path, 10, error)) << error;
+    const int16_t frame[2] = {1, 2};
+    ASSERT_TRUE(writeSoundFrames(output, frame, 1));
+    abandonSoundOutput(output);
+    EXPECT_EQ(names(), std::vector<std::string>{"keep.raw"});
+    EXPECT_EQ(bytesOf(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+TEST_F(SoundOutputFiles, ASymlinkStaysALinkAndItsTargetIsWritten) {
+    const std::string target = folder + "/target.wav";
+    const std::string link = folder + "/link.wav";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    SoundOutput output{};
+    std::string error;
+    ASSERT_TRUE(openSoundOutput(output, link, 1, error)) << error;
+    const int16_t frame[2] = {7, 8};
+    ASSERT_TRUE(writeSoundFrames(output, frame, 1));
+    ASSERT_TRUE(finishSoundOutput(output, error)) << error;
+    struct stat info {};
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(bytesOf(target).size(), 48u);
+}
+
+TEST_F(SoundOutputFiles, APipeIsWrittenInPlaceAndNeverRemoved) {
+    const std::string fifo = folder + "/pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    FILE* reader = popen(("cat '" + fifo + "' | wc -c").c_str(), "r");
+    ASSERT_NE(reader, nullptr);
+    SoundOutput output{};
+    std::string error;
+    ASSERT_TRUE(openSoundOutput(output, fifo, 2, error)) << error;
+    EXPECT_TRUE(output.temporaryPath.empty());
+    const int16_t frames[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(writeSoundFrames(output, frames, 2));
+    ASSERT_TRUE(finishSoundOutput(output, error)) << error;
+    char count[32] = {};
+    ASSERT_NE(std::fgets(count, sizeof count, reader), nullptr);
+    pclose(reader);
+    EXPECT_EQ(std::stoi(count), 44 + 8);
+    struct stat info {};
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(SoundOutputFiles, AFailedWriteSaysWhyAndLeavesADeviceAlone) {
+    SoundOutput output{};
+    std::string error;
+    ASSERT_TRUE(openSoundOutput(output, "/dev/full", 100000, error)) << error;
+    std::vector<int16_t> chunk(2 * 100000, 1);
+    writeSoundFrames(output, chunk.data(), 100000);
+    EXPECT_FALSE(finishSoundOutput(output, error));
+    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
+    struct stat info {};
+    ASSERT_EQ(stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(SoundOutputFormats, ExtensionsChooseTheFormat) {
+    SoundFormat format{};
+    EXPECT_TRUE(soundFormatOf("-", format) && format == SoundFormat::Wav);
+    EXPECT_TRUE(soundFormatOf("a/b.wav", format) && format == SoundFormat::Wav);
+    EXPECT_TRUE(soundFormatOf("b.raw", format) && format == SoundFormat::Raw);
+    for (const char* path : {"x.mp3", "wav", ".wav", "x.wav.txt", ""})
+        EXPECT_FALSE(soundFormatOf(path, format)) << path;
+}
+
+// runTool with a subcommand "go" whose work is body; what it printed on standard error comes back in err.
+int runWithBody(const std::function<void()>& body, std::vector<std::string> words, std::string& err) {
+    CLI::App app{"test tool", "tool"};
+    CLI::App* go = app.add_subcommand("go", "does the work");
+    go->callback(body);
+    words.insert(words.begin(), "tool");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    ::testing::internal::CaptureStderr();
+    const int status = runTool("tool", app, static_cast<int>(argv.size()), argv.data(), {});
+    err = ::testing::internal::GetCapturedStderr();
+    return status;
+}
+
+TEST(ToolMain, EveryWayOutIsOneLineAndItsStatus) {
+    const struct {
+        const char* name;
+        std::function<void()> body;
+        std::vector<std::string> words;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"done", [] {}, {"go"}, 0, ""},
+        {"out of memory", [] { throw std::bad_alloc(); }, {"go"}, 1, "tool: out of memory\n"},
+        {"a failure",
+         [] { throw CommandFailure("cannot open x: No such file"); },
+         {"go"},
+         1,
+         "tool: cannot open x: No such file\n"},
+        {"a usage error found late",
+         [] { throw UsageFailure("--start: the song has 2 orders"); },
+         {"go"},
+         2,
+         "tool go: --start: the song has 2 orders (see tool go --help)\n"},
+        {"a parse error in the subcommand",
+         [] {},
+         {"go", "--bogus"},
+         2,
+         "tool go: The following argument was not expected: --bogus (see tool go --help)\n"},
+        {"stopped", [] { throw CommandStopped{143}; }, {"go"}, 143, ""},
+        {"anything else",
+         [] { throw std::runtime_error("odd"); },
+         {"go"},
+         1,
+         "tool: unexpected failure: odd\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        EXPECT_EQ(runWithBody(c.body, c.words, err), c.status);
+        EXPECT_EQ(err, c.err);
+    }
+}
+
+TEST(DurationJob, AnswersWhatTheScanAnswersBesideThePlayingSong) {
+    xmb::Module description;
+    description.orders = {0, 1, 0};
+    description.patterns.resize(2);
+    description.patterns[1].rows = 16;
+    const std::vector<uint8_t> bytes = xmb::build(description);
+    testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_TRUE(song);
+    for (int32_t start : {0, 1, 2}) {
+        SCOPED_TRACE(start);
+        song->currentOrder = 77; // the playing song's own position, which the scan must leave alone
+        DurationJob job;
+        startDurationJob(job, *song, start);
+        for (int i = 0; i < 500 && !pollDurationJob(job); ++i) usleep(10000);
+        ASSERT_TRUE(job.known);
+        EXPECT_EQ(song->currentOrder, 77);
+        EXPECT_EQ(job.frames, songDurationFrames(*song, start));
+        stopDurationJob(job);
+    }
+    // From order 1: 16 rows, then order 2 (64 rows), the wrap to order 0 (64 rows) and back to order 1.
+    EXPECT_EQ(songDurationFrames(*song, 1), (16 + 64 + 64) * 6 * 882);
+    DurationJob stopped;
+    startDurationJob(stopped, *song, 0);
+    stopDurationJob(stopped);
+    EXPECT_TRUE(stopped.known) << "stopping waits for the bounded scan and keeps its answer";
+    EXPECT_EQ(stopped.frames, songDurationFrames(*song, 0));
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+// How the tools write a song's length.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Output frames as "m:ss.mmm", with a note when the song was cut off at the duration cap.
+std::string durationText(int64_t frames);

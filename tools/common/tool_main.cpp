@@ -1,0 +1,71 @@
+#include "tools/common/tool_main.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+// "quarn-xm render" for an error inside render, "quarn-xm" otherwise.
+std::string commandName(const char* tool, const CLI::App& app) {
+    std::string name = tool;
+    for (const CLI::App* sub = &app; !sub->get_subcommands().empty();) {
+        sub = sub->get_subcommands().front();
+        name += " " + sub->get_name();
+    }
+    return name;
+}
+
+// A missing positional next to a word that looks like an option: most likely a file name with a dash.
+std::string dashHint(const CLI::ParseError& error, int argc, char** argv) {
+    if (dynamic_cast<const CLI::RequiredError*>(&error) == nullptr &&
+        dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr)
+        return {};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return {};
+        if (argv[i][0] == '-' && argv[i][1] != '-' && argv[i][1] != '\0' && std::strchr(argv[i], '.'))
+            return std::string("; a file name that starts with '-' goes after '--' (-- ") + argv[i] + ")";
+    }
+    return {};
+}
+
+} // namespace
+
+int runTool(const char* tool, CLI::App& app, int argc, char** argv, const std::function<int()>& afterParse) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN); // a file size limit, too, is a write error with a reason
+    try {
+        try {
+            app.parse(argc, argv);
+            return afterParse ? afterParse() : 0;
+        } catch (const CLI::CallForHelp& e) {
+            return app.exit(e);
+        } catch (const CLI::CallForAllHelp& e) {
+            return app.exit(e);
+        } catch (const CLI::CallForVersion& e) {
+            return app.exit(e);
+        } catch (const CLI::ParseError& e) {
+            const std::string name = commandName(tool, app);
+            std::fprintf(stderr, "%s: %s%s (see %s --help)\n", name.c_str(), e.what(),
+                         dashHint(e, argc, argv).c_str(), name.c_str());
+            return UsageStatus;
+        } catch (const UsageFailure& e) {
+            const std::string name = commandName(tool, app);
+            std::fprintf(stderr, "%s: %s (see %s --help)\n", name.c_str(), e.what(), name.c_str());
+            return UsageStatus;
+        } catch (const CommandFailure& e) {
+            std::fprintf(stderr, "%s: %s\n", tool, e.what());
+            return FailureStatus;
+        } catch (const CommandStopped& e) {
+            return e.status;
+        }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", tool);
+        return FailureStatus;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: unexpected failure: %s\n", tool, e.what());
+        return FailureStatus;
+    }
+}

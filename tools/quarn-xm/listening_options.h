@@ -1,0 +1,34 @@
+// The options render and play share: where to start, how long, which channels, how loud.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "player/loading/module_records.h"
+
+inline constexpr double MaxListeningSeconds = 6.0 * 3600.0; // well inside the 4 GiB a WAV file can hold
+
+struct ListeningOptions {
+    std::string input;
+    int32_t startOrder = 0;
+    double seconds = 0.0;
+    int32_t repeats = 0;
+    double fadeSeconds = 0.0;
+    double gainDb = 0.0;
+    std::string mute;
+    std::string solo;
+    bool loop = false;
+    CLI::Option* secondsOption = nullptr;
+    CLI::Option* fadeOption = nullptr;
+};
+
+// Adds FILE, --start, --seconds, --repeat, --fade, --mute, --solo and --gain (and --loop for play).
+void addListeningOptions(CLI::App& command, ListeningOptions& options, bool forPlay);
+// Checks the options against the song (start order, channel numbers) and sets the output's controls:
+// muted channels, gain, and the start order as a request for the first block; throws UsageFailure.
+void applyListeningOptions(const ListeningOptions& options, const Module& song);
+// Frames to play or render given the song's duration from the start order; -1 for no end (--loop).
+int64_t listeningLengthFrames(const ListeningOptions& options, int64_t durationFrames);
+// Sets the fade over the last --fade seconds of lengthFrames (nothing without --fade or an end).
+void applyFade(const ListeningOptions& options, int64_t lengthFrames);

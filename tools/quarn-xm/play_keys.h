@@ -1,0 +1,12 @@
+// The keys play answers to, decoded from the bytes a terminal sends (arrows come as escape sequences).
+#pragma once
+#include <cstdint>
+
+enum class PlayKey { None, Stop, Pause, PreviousOrder, NextOrder };
+
+struct KeyDecoder {
+    int32_t state; // bytes of an escape sequence seen so far
+};
+
+// Feeds one byte; the key it completes, or None (also for bytes inside a sequence and unknown keys).
+PlayKey decodeKey(KeyDecoder& decoder, char byte);
