@@ -173,8 +173,14 @@ void stopVoice(MixVoice& voice) {
     voice.positionFraction = 0;
 }
 
+// Nearest, ties to even. The processor's own conversion rounds so in the default mode, without the library
+// call that nearbyint is where the build's instruction set has no rounding instruction.
 int32_t roundToInt(double value) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(value));
+#else
     return static_cast<int32_t>(std::nearbyint(value));
+#endif
 }
 
 void mixSlot(MixVoice& voice, float* out, int32_t count, const mixer_loops::FrameLoops& loops) {

@@ -13,7 +13,8 @@ namespace mixer_loops {
 namespace {
 
 constexpr int Frames = 4;
-constexpr int SampleBits = 16;
+constexpr int32_t FirstOfPair = 1;           // 16-bit factors 1 and 0, for a pair's first word and its second
+constexpr int32_t SecondLessFirst = 0x1FFFF; // 16-bit factors -1 and 1
 constexpr uint64_t FractionMask = 0xFFFFFFFE;    // the top 31 fraction bits, in place
 constexpr int MantissaShift = 20;                // moves them to the top of a double's mantissa
 constexpr uint64_t OneBits = 0x3FF0000000000000; // 1.0 as a double
@@ -54,8 +55,9 @@ QUARN_AVX2 inline __m256d interpolate4(const int16_t* data, const Cursor& c) {
     pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[1]), 1);
     pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[0]), 2);
     pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[2]), 3);
-    const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pairs, SampleBits), SampleBits);
-    const __m128i difference = _mm_sub_epi32(_mm_srai_epi32(pairs, SampleBits), a); // b - a, exact
+    // Each pair's a x 1 + b x 0 and a x -1 + b x 1, in one multiply-add of 16-bit words each: exact.
+    const __m128i a = _mm_madd_epi16(pairs, _mm_set1_epi32(FirstOfPair));
+    const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(SecondLessFirst)); // b - a
     // f = 1.f - 1 from the fraction's top 31 bits placed in the mantissa, exact as the scaled integer is.
     const __m256i oneAndF = _mm256_or_si256(
         _mm256_slli_epi64(_mm256_and_si256(c.at, _mm256_set1_epi64x(FractionMask)), MantissaShift),

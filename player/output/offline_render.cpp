@@ -27,6 +27,14 @@ bool beginOfflineRender(OfflineRender& render, Module* song) {
 void renderOffline(OfflineRender& render, int16_t* pcm, int32_t frames) {
     if (!render.song || !pcm) return;
     while (frames > 0) {
+        if (render.blockRead == render.blockFrames && frames >= render.blockFrames) {
+            // A whole block wanted: straight into the caller's buffer, without the copy.
+            renderBlock(*render.song, static_cast<float*>(render.mixAllocation), pcm, render.blockFrames);
+            pcm += 2 * static_cast<size_t>(render.blockFrames);
+            frames -= render.blockFrames;
+            render.framesRendered += render.blockFrames;
+            continue;
+        }
         if (render.blockRead == render.blockFrames) {
             // Whole blocks, as the stream fills them, so that ramps and ticks fall on the same frames.
             renderBlock(*render.song, static_cast<float*>(render.mixAllocation), render.block,

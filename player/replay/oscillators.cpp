@@ -32,8 +32,43 @@ constexpr int32_t AutoVibratoCycle = 256;
 constexpr int32_t AutoVibratoHalf = 128;
 constexpr int32_t AutoVibratoShift = 6;
 
-int32_t sineWave(int8_t phase) {
+constexpr int32_t Int8Values = 256;
+constexpr int32_t Int8Offset = 128;
+
+int32_t sineWaveOf(int8_t phase) {
     return static_cast<int32_t>(std::fabs(std::sin(2 * phase * VibratoPhaseStep)) * WaveScale);
+}
+
+int32_t autoVibratoSineOf(int32_t phase) {
+    return static_cast<int32_t>(std::sin(static_cast<double>(phase * AutoVibratoPhaseStep)) *
+                                AutoVibratoAmplitude);
+}
+
+// The waves at every phase, from the same expressions once: the same values without a sin call per tick.
+struct WaveTables {
+    int32_t sine[Int8Values];     // by phase + 128
+    int32_t autoSine[Int8Values]; // by auto-vibrato phase 0..255
+};
+
+const WaveTables& waveTables() {
+    static const WaveTables tables = [] {
+        WaveTables t{};
+        for (int32_t i = 0; i < Int8Values; ++i) {
+            t.sine[i] = sineWaveOf(static_cast<int8_t>(i - Int8Offset));
+            t.autoSine[i] = autoVibratoSineOf(i);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+int32_t sineWave(int8_t phase) {
+    return waveTables().sine[phase + Int8Offset];
+}
+
+// Phases outside one cycle (a hand-made record) take the expression itself.
+int32_t autoVibratoSine(int32_t phase) {
+    return phase >= 0 && phase < AutoVibratoCycle ? waveTables().autoSine[phase] : autoVibratoSineOf(phase);
 }
 
 int32_t rampWave(int8_t phase) {
@@ -48,9 +83,7 @@ int8_t wrappedPhase(int32_t phase) {
 // The instrument's auto-vibrato waveform at phase 0..255; a type with no defined waveform gives none.
 int32_t autoVibratoWave(uint8_t type, int32_t phase) {
     switch (type) {
-    case AutoVibratoSine:
-        return static_cast<int32_t>(std::sin(static_cast<double>(phase * AutoVibratoPhaseStep)) *
-                                    AutoVibratoAmplitude);
+    case AutoVibratoSine: return autoVibratoSine(phase);
     case AutoVibratoSquare: return phase < AutoVibratoHalf ? AutoVibratoAmplitude : -AutoVibratoAmplitude;
     case AutoVibratoRampDown: return (AutoVibratoHalf - (phase + AutoVibratoHalf) % AutoVibratoCycle) >> 1;
     case AutoVibratoRampUp: return (AutoVibratoHalf - (3 * AutoVibratoHalf - phase) % AutoVibratoCycle) >> 1;

@@ -180,6 +180,28 @@ TEST_P(MixerTest, NoteOnBusySlotFadesTheOldOneOutWhileTheCopyFadesIn) {
     EXPECT_EQ(voices[0].currentLeft, 0);
 }
 
+// A ramp cut before its end keeps the gain reached in 1/256 steps: level x 255 x 256 rounded to nearest,
+// ties to even. Steps of 1/512 from silence reach k/512, exactly k x 127.5 steps.
+TEST_P(MixerTest, ACutRampRoundsTheGainReachedToNearestTiesToEven) {
+    auto s = TestSample::once(constantFrames(100, 1000));
+    const struct {
+        int32_t frames;
+        int32_t applied;
+    } cases[] = {{1, 128}, {2, 255}, {3, 382}, {5, 638}, {7, 892}};
+    for (const auto& c : cases) {
+        resetVoices();
+        MixVoice& v = started(0, s.sample, 200, 0);
+        v.rampLeftTarget = 200;
+        v.rampRightTarget = 0;
+        v.rampStepLeft = 0x1p-9f;
+        v.rampStepRight = 0.0f;
+        v.rampFramesLeft = 100;
+        mix(c.frames);
+        EXPECT_EQ(v.currentLeft, c.applied) << c.frames << " frames";
+        EXPECT_EQ(v.rampFramesLeft, 100 - c.frames);
+    }
+}
+
 TEST_P(MixerTest, NewTargetsDuringARampStartAFullRampFromTheGainReached) {
     auto s = TestSample::once(constantFrames(2000, 1024));
     MixVoice& v = started(0, s.sample, 255, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "player/replay/oscillators.h"
@@ -183,6 +184,28 @@ TEST(AutoVibrato, PhaseWrapsAt256AndAddsToTheTicksDelta) {
     channel.autoVibPos = 156; // exactly 256 wraps to 0
     applyAutoVibrato(channel, instrument);
     EXPECT_EQ(channel.autoVibPos, 0);
+}
+
+// The sines come from tables; at every phase they hold what the expressions themselves give.
+TEST(Oscillators, SineWavesMatchTheirExpressionsAtEveryPhase) {
+    for (int32_t phase = -32; phase < 32; ++phase) {
+        MusicChannel channel{};
+        channel.vibPos = static_cast<int8_t>(phase);
+        channel.vibDepth = 32; // the delta is then the wave in steps of 4
+        applyVibrato(channel);
+        const int32_t wave = static_cast<int32_t>(std::fabs(std::sin(2 * phase * 0.049087375)) * 256.0) & ~3;
+        EXPECT_EQ(channel.periodDelta, phase >= 0 ? -wave : wave) << "vibrato phase " << phase;
+    }
+    Instrument instrument{};
+    instrument.vibratoDepth = 64; // the delta is then the wave
+    for (int32_t phase = 0; phase < 256; ++phase) {
+        MusicChannel channel{};
+        channel.autoVibPos = phase;
+        applyAutoVibrato(channel, instrument);
+        EXPECT_EQ(channel.periodDelta,
+                  static_cast<int32_t>(std::sin(static_cast<double>(phase * 0.0245436877f)) * 64))
+            << "auto-vibrato phase " << phase;
+    }
 }
 
 } // namespace
