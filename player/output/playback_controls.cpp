@@ -10,6 +10,7 @@ PlaybackControls playbackControls{{0}, {1.0f}, {NoFade}, {NoFade}, {NoOrderReque
 namespace {
 constexpr float PcmHighest = 32767.0f; // what convertToPcm16 keeps; beyond it a value is clipped
 constexpr float PcmLowest = -32768.0f;
+constexpr int32_t FigureLanes = 8; // enough for eight floats in one register
 
 // The factor of frame number frame: 1 before the fade, falling linearly to 0 at its end, 0 after.
 float fadeFactor(int64_t frame, int64_t start, int64_t end) {
@@ -81,9 +82,25 @@ void applyOutputGain(float* mix, int32_t frames) {
     } else if (gain != 1.0f) {
         for (int32_t i = 0; i < values; ++i) mix[i] *= gain;
     }
+    // Lanes of their own, in the form of the processor's max instruction, so the loop runs in vectors.
+    float lanePeak[FigureLanes] = {};
+    int32_t laneClips[FigureLanes] = {};
+    const int32_t whole = values - values % FigureLanes;
+    for (int32_t i = 0; i < whole; i += FigureLanes) {
+        for (int32_t j = 0; j < FigureLanes; ++j) {
+            const float value = mix[i + j];
+            const float magnitude = std::fabs(value);
+            lanePeak[j] = lanePeak[j] > magnitude ? lanePeak[j] : magnitude;
+            laneClips[j] += (value > PcmHighest) | (value < PcmLowest);
+        }
+    }
     float peak = 0.0f;
     int64_t clipped = 0;
-    for (int32_t i = 0; i < values; ++i) {
+    for (int32_t j = 0; j < FigureLanes; ++j) {
+        peak = std::max(peak, lanePeak[j]);
+        clipped += laneClips[j];
+    }
+    for (int32_t i = whole; i < values; ++i) {
         peak = std::max(peak, std::fabs(mix[i]));
         clipped += (mix[i] > PcmHighest) | (mix[i] < PcmLowest);
     }

@@ -36,6 +36,21 @@ TEST_F(PlaybackControlsTest, GainScalesAndTheFiguresCountClipsAndPeak) {
     EXPECT_EQ(playbackControls.gain.load(), 2.0f) << "settings stay";
 }
 
+// A block long enough to be counted in vector lanes: every clip and the peak are found wherever they
+// stand, in any lane or in the values left over after the last whole group of lanes.
+TEST_F(PlaybackControlsTest, ClipsAndPeakAreFoundAnywhereInALongBlock) {
+    for (const size_t peakAt : {size_t{3}, size_t{16}, size_t{37}}) {
+        SCOPED_TRACE(peakAt);
+        resetPlaybackFigures();
+        std::vector<float> mix(38, 1000.0f); // 19 frames: four groups of eight and six values left over
+        for (const size_t i : {size_t{1}, size_t{10}, size_t{31}, size_t{35}}) mix[i] = -33000.0f;
+        mix[peakAt] = 50000.0f;
+        applyOutputGain(mix.data(), 19);
+        EXPECT_EQ(playbackControls.clippedValues.load(), 5);
+        EXPECT_EQ(playbackControls.peak.load(), 50000.0f);
+    }
+}
+
 TEST_F(PlaybackControlsTest, FadeFallsLinearlyOverItsFramesAndStaysSilent) {
     setFade(2, 6);
     std::vector<float> mix(2 * 8, 1000.0f);
