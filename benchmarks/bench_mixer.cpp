@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "benchmarks/mixer_path_main.h"
 #include "player/output/mix_voice.h"
-#include "player/output/mixer_path.h"
 
 namespace {
 
@@ -103,13 +103,3 @@ void BM_ConvertToPcm16(benchmark::State& state) {
 BENCHMARK(BM_ConvertToPcm16);
 
 } // namespace
-
-// The figures depend on the mixer path: QUARN_MIXER chooses one, and the report names it.
-int main(int argc, char** argv) {
-    benchmark::AddCustomContext("mixer_path", mixerPathName(activeMixerPath()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

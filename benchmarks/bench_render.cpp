@@ -9,10 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchmarks/mixer_path_main.h"
 #include "intro/music.h"
 #include "player/loading/module_loader.h"
 #include "player/output/mix_voice.h"
-#include "player/output/mixer_path.h"
 #include "player/output/offline_render.h"
 #include "player/output/wav_writer.h"
 #include "player/replay/song_duration.h"
@@ -89,13 +89,3 @@ void BM_RenderStressSongToWav(benchmark::State& state) {
 BENCHMARK(BM_RenderStressSongToWav)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The figures depend on the mixer path: QUARN_MIXER chooses one, and the report names it.
-int main(int argc, char** argv) {
-    benchmark::AddCustomContext("mixer_path", mixerPathName(activeMixerPath()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
