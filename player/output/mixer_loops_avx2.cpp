@@ -13,8 +13,8 @@ namespace mixer_loops {
 namespace {
 
 constexpr int Frames = 4;
-constexpr int32_t FirstOfPair = 1;           // 16-bit factors 1 and 0, for a pair's first word and its second
-constexpr int32_t SecondLessFirst = 0x1FFFF; // 16-bit factors -1 and 1
+constexpr int32_t TwiceFirstLessSecond = static_cast<int32_t>(0xFFFF0002); // 16-bit factors 2 and -1
+constexpr int32_t SecondLessFirst = 0x1FFFF;                               // 16-bit factors -1 and 1
 constexpr uint64_t FractionMask = 0xFFFFFFFE;    // the top 31 fraction bits, in place
 constexpr int MantissaShift = 20;                // moves them to the top of a double's mantissa
 constexpr uint64_t OneBits = 0x3FF0000000000000; // 1.0 as a double
@@ -48,22 +48,23 @@ inline int32_t pairAt(const int16_t* data, uint64_t position) {
     return pair;
 }
 
-// The four frames' interpolated values, a + f x (b - a) in double, in the cursor's order. Single reads
-// beat the processor's gather here.
+// The four frames' interpolated values, a + f x (b - a), in the cursor's order. Single reads beat the
+// processor's gather here. The value is formed as (2a - b) + (1 + f) x (b - a): every part and the sum are
+// exact in double (the result needs 48 bits), so it is the same double, one subtraction fewer.
 QUARN_AVX2 inline __m256d interpolate4(const int16_t* data, const Cursor& c) {
     __m128i pairs = _mm_cvtsi32_si128(pairAt(data, c.p));
     pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[1]), 1);
     pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[0]), 2);
     pairs = _mm_insert_epi32(pairs, pairAt(data, c.p + c.steps[2]), 3);
-    // Each pair's a x 1 + b x 0 and a x -1 + b x 1, in one multiply-add of 16-bit words each: exact.
-    const __m128i a = _mm_madd_epi16(pairs, _mm_set1_epi32(FirstOfPair));
-    const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(SecondLessFirst)); // b - a
-    // f = 1.f - 1 from the fraction's top 31 bits placed in the mantissa, exact as the scaled integer is.
-    const __m256i oneAndF = _mm256_or_si256(
+    // Each pair's 2a - b and b - a, in one multiply-add of 16-bit words each: exact.
+    const __m128i base = _mm_madd_epi16(pairs, _mm_set1_epi32(TwiceFirstLessSecond));
+    const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(SecondLessFirst));
+    // 1 + f from the fraction's top 31 bits placed in the mantissa, exact as the scaled integer is.
+    const __m256i onePlusF = _mm256_or_si256(
         _mm256_slli_epi64(_mm256_and_si256(c.at, _mm256_set1_epi64x(FractionMask)), MantissaShift),
         _mm256_set1_epi64x(OneBits));
-    const __m256d f = _mm256_sub_pd(_mm256_castsi256_pd(oneAndF), _mm256_set1_pd(1.0));
-    return _mm256_add_pd(_mm256_cvtepi32_pd(a), _mm256_mul_pd(f, _mm256_cvtepi32_pd(difference)));
+    return _mm256_add_pd(_mm256_cvtepi32_pd(base),
+                         _mm256_mul_pd(_mm256_castsi256_pd(onePlusF), _mm256_cvtepi32_pd(difference)));
 }
 
 // out's four stereo frames += v x gains, per frame: first and second hold the gains of frames 0-1 and 2-3.
