@@ -112,16 +112,24 @@ uint64_t ceilDivide(uint64_t numerator, uint64_t denominator) {
     return numerator / denominator + (numerator % denominator != 0 ? 1 : 0);
 }
 
-// Frames until the boundary is reached or passed, by the 2^-24 frame division; huge when out of reach.
-uint64_t framesToBoundary(Fixed distance, uint64_t step) {
+// numerator / denominator rounded up when that is at most limit, else some value above limit. Most runs end
+// far from a boundary: one multiplication tells, and the division is made only when the quotient counts.
+uint64_t ceilDivideUpTo(uint64_t numerator, uint64_t denominator, uint64_t limit) {
+    if (static_cast<unsigned __int128>(limit) * denominator < numerator) return limit + 1;
+    return ceilDivide(numerator, denominator);
+}
+
+// Frames until the boundary is reached or passed, by the 2^-24 frame division, when at most limit; else
+// some count above limit (huge when out of reach).
+uint64_t framesToBoundary(Fixed distance, uint64_t step, uint64_t limit) {
     if (static_cast<uint32_t>(distance >> FractionBits) < ReachLimitFrames) {
         const uint64_t d = static_cast<uint64_t>(distance) >> DistanceShift;
         uint64_t t = (step == 0 ? SilentStepFraction : step) >> DistanceShift;
         if (t == 0) t = 1;
-        return ceilDivide(d, t);
+        return ceilDivideUpTo(d, t, limit);
     }
     // Out of reach of the division, but a large step can still get there within this run.
-    return step == 0 ? UINT64_MAX : ceilDivide(static_cast<uint64_t>(distance), step);
+    return step == 0 ? UINT64_MAX : ceilDivideUpTo(static_cast<uint64_t>(distance), step, limit);
 }
 
 // A loop end passed by the forward motion: back by whole loop lengths into the loop.
@@ -221,16 +229,19 @@ void mixSlot(MixVoice& voice, float* out, int32_t count, const mixer_loops::Fram
             n = 0;
             boundaryInRun = true;
         } else {
-            const uint64_t frames = framesToBoundary(distance, step);
+            const uint64_t frames = framesToBoundary(distance, step, static_cast<uint64_t>(n));
             if (frames <= static_cast<uint64_t>(n)) {
                 n = static_cast<int32_t>(frames);
                 boundaryInRun = true;
             }
             // The division may count a frame too many; never let that frame read outside data.
             if (step != 0 && n > 0) {
+                // Backward, frames at position, position - step, ... down to 0 can be read: floor + 1.
                 const uint64_t readable =
-                    backward ? static_cast<uint64_t>(position) / step + 1
-                             : ceilDivide(static_cast<uint64_t>(bounds.readableEnd - position), step);
+                    backward
+                        ? ceilDivideUpTo(static_cast<uint64_t>(position) + 1, step, static_cast<uint64_t>(n))
+                        : ceilDivideUpTo(static_cast<uint64_t>(bounds.readableEnd - position), step,
+                                         static_cast<uint64_t>(n));
                 if (readable < static_cast<uint64_t>(n)) {
                     n = static_cast<int32_t>(readable);
                     boundaryInRun = true;
