@@ -90,22 +90,89 @@ QUARN_AVX2 void renderConstant(float* out, int32_t count, const int16_t* data, u
     portable.constant(out, count - blocks * Frames, data, position, delta, gainLeft, gainRight);
 }
 
+// A ramp's level steps frame by frame, level = level + step in float. Inside one binade (one sign and
+// exponent) and away from its floor, every such sum rounds to the same multiple of the binade's ulp once a
+// tie, if any, has settled on an even last bit: the levels are then level + k x increment, each exact in
+// float. The ramp is planned in chunks of this many frames; a chunk where both sides are so steady takes its
+// levels four frames at a time, already in double, instead of one float sum and conversion per frame.
+constexpr int32_t ChunkFrames = 32;
+constexpr uint32_t MantissaBits = 23;
+constexpr uint32_t MantissaMask = (uint32_t{1} << MantissaBits) - 1;
+
+QUARN_AVX2 inline uint32_t bitsOf(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// True, with increment and the level after frames, when the next frames + 1 levels from level are
+// level + k x increment exactly, as adding step one frame at a time gives them.
+QUARN_AVX2 inline bool steadyLevels(float level, float step, int32_t frames, float& increment, float& last) {
+    const float first = level + step;
+    const float second = first + step;
+    increment = second - first;                   // exact within one binade, as the checks below require
+    if (first - level != increment) return false; // a tie that settles only after the first step (or NaN)
+    last = level + static_cast<float>(frames) * increment;
+    const uint32_t binade = bitsOf(level) >> MantissaBits;    // sign and exponent
+    if (bitsOf(last) >> MantissaBits != binade) return false; // the levels between lie in it too
+    // Towards zero, a level landing on the binade's floor may round below it: not steady.
+    const bool towardsZero = increment != 0.0f && (increment < 0.0f) != (level < 0.0f);
+    return !(towardsZero && (bitsOf(last) & MantissaMask) == 0);
+}
+
+// Levels of frames 0-1 and 2-3 (left and right each) as doubles, from the left and right levels in now's
+// low lanes, stepped one frame at a time; now moves on four frames.
+QUARN_AVX2 inline void stepLevels4(__m128& now, __m128 step, __m256d& first, __m256d& second) {
+    const __m128 l1 = _mm_add_ps(now, step);
+    const __m128 l2 = _mm_add_ps(l1, step);
+    const __m128 l3 = _mm_add_ps(l2, step);
+    first = _mm256_cvtps_pd(_mm_movelh_ps(now, l1));
+    second = _mm256_cvtps_pd(_mm_movelh_ps(l2, l3));
+    now = _mm_add_ps(l3, step);
+}
+
 QUARN_AVX2 void renderRamp(float* out, int32_t count, const int16_t* data, uint64_t& position, uint64_t delta,
                            float (&level)[2], const float (&levelStep)[2]) {
-    // The levels run frame by frame, one float addition each, exactly as a frame at a time would.
     __m128 now = _mm_setr_ps(level[0], level[1], 0.0f, 0.0f);
     const __m128 step = _mm_setr_ps(levelStep[0], levelStep[1], 0.0f, 0.0f);
     Cursor cursor = cursorFrom(position, delta);
     const int32_t blocks = count / Frames;
-    for (int32_t k = blocks; k > 0; --k, out += 2 * Frames) {
-        const __m128 l1 = _mm_add_ps(now, step);
-        const __m128 l2 = _mm_add_ps(l1, step);
-        const __m128 l3 = _mm_add_ps(l2, step);
-        const __m256d first = _mm256_cvtps_pd(_mm_movelh_ps(now, l1));
-        const __m256d second = _mm256_cvtps_pd(_mm_movelh_ps(l2, l3));
-        now = _mm_add_ps(l3, step);
-        addFrames4(out, interpolate4(data, cursor), first, second);
-        advance(cursor);
+    constexpr int32_t ChunkBlocks = ChunkFrames / Frames;
+    for (int32_t left = blocks; left > 0;) {
+        const int32_t chunk = left < ChunkBlocks ? left : ChunkBlocks;
+        left -= chunk;
+        float increment[2];
+        float last[2];
+        const float l = _mm_cvtss_f32(now);
+        const float r = _mm_cvtss_f32(_mm_shuffle_ps(now, now, 1));
+        if (chunk == ChunkBlocks && steadyLevels(l, levelStep[0], ChunkFrames, increment[0], last[0]) &&
+            steadyLevels(r, levelStep[1], ChunkFrames, increment[1], last[1])) {
+            // Frames 0-3 of each step of four: level + {0, 1, 2, 3} x increment, then four increments on.
+            // Every such level is a float, so the doubles hold them exactly and sum them exactly: no
+            // conversion per frame.
+            const __m128 once = _mm_setr_ps(0.0f, 0.0f, increment[0], increment[1]);
+            __m256d low = _mm256_cvtps_pd(_mm_add_ps(_mm_movelh_ps(now, now), once));
+            const __m256d twice = _mm256_cvtps_pd(
+                _mm_setr_ps(2 * increment[0], 2 * increment[1], 2 * increment[0], 2 * increment[1]));
+            __m256d high = _mm256_add_pd(low, twice);
+            const __m256d fourTimes = _mm256_add_pd(twice, twice);
+            for (int32_t k = chunk; k > 0; --k, out += 2 * Frames) {
+                addFrames4(out, interpolate4(data, cursor), low, high);
+                low = _mm256_add_pd(low, fourTimes);
+                high = _mm256_add_pd(high, fourTimes);
+                advance(cursor);
+            }
+            // Known before the loop, so the next chunk's plan need not wait for it.
+            now = _mm_setr_ps(last[0], last[1], 0.0f, 0.0f);
+        } else {
+            for (int32_t k = chunk; k > 0; --k, out += 2 * Frames) {
+                __m256d first;
+                __m256d second;
+                stepLevels4(now, step, first, second);
+                addFrames4(out, interpolate4(data, cursor), first, second);
+                advance(cursor);
+            }
+        }
     }
     position += static_cast<uint64_t>(blocks) * Frames * delta;
     level[0] = _mm_cvtss_f32(now);

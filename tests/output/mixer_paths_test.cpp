@@ -10,6 +10,7 @@
 
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
+#include "player/output/mixer_loops.h"
 #include "player/replay/song_duration.h"
 #include "tests/music/tune_fixture.h"
 #include "tests/output/mixer_path_fixture.h"
@@ -296,6 +297,77 @@ TEST_P(PathEquality, ProductIsRoundedToDoubleBeforeItIsAdded) {
         mixVoices(out.data(), Frames);
         for (int32_t k = 0; k < 2 * Frames; ++k) ASSERT_EQ(out[k], expected[k]) << "value " << k;
     }
+}
+
+// A ramp's levels are float sums taken frame by frame; a wide path may work them out side by side only where
+// that gives the same floats. Levels and steps here sit where it would not: on and just off a binade's
+// edges, at zero, negative, with steps of half an ulp (ties) and odd multiples of it, steps too small to
+// move the level, and at random. Each is mixed straight through the path's ramp loop for runs of several
+// lengths and compared with the portable loop: every value, the level reached and the position.
+TEST_P(PathEquality, RampLevelsMatchThePortableLoopAtEveryBinadeEdge) {
+    PathScope path(GetParam());
+    ASSERT_TRUE(path.entered());
+    const mixer_loops::FrameLoops& loops = mixer_loops::activeFrameLoops();
+    std::vector<int16_t> frames = noiseFrames(4096, 21);
+    const auto ulp = [](float x) { return std::nextafter(std::fabs(x), 1e30f) - std::fabs(x); };
+    std::vector<float> levels = {0.0f, 1.0f, 0.25f, 0.5f, 3.0f, -0.3f, -0.25f, 1e-40f, 0.0039215689f};
+    for (int32_t applied : {1, 255, 256, 8191, 32 * 256, 64 * 256 - 1, 127 * 256, 128 * 256, 65280})
+        levels.push_back(static_cast<float>(applied) * (1.0f / 256.0f) * (1.0f / 255.0f));
+    for (float edge : {0.25f, 0.5f, 0.125f, -0.25f}) {
+        levels.push_back(std::nextafter(edge, 0.0f));
+        levels.push_back(std::nextafter(edge, 2.0f * edge));
+        // 32 ulps beyond the edge: a step of 11/8 ulp towards zero lands on the edge at the end of the first
+        // 32 frames, where the exact sum lies nearer the float below it.
+        levels.push_back(edge + std::copysign(32 * ulp(edge), edge));
+    }
+    uint32_t x = 12345;
+    const auto random = [&x]() { return (x = x * 1664525u + 1013904223u) >> 8; }; // 24 random bits
+    for (int i = 0; i < 200; ++i) levels.push_back(static_cast<float>(random()) / 16777216.0f * 1.2f);
+    int cases = 0;
+    for (size_t li = 0; li < levels.size(); ++li) {
+        const float level = levels[li];
+        const float u = ulp(level);
+        std::vector<float> steps = {0.0f,       u / 2, 1.0f / 32,   -u / 2,     3 * u / 2,
+                                    -3 * u / 2, u / 4, -11 * u / 8, 11 * u / 8, 5 * u / 2,
+                                    -1e-3f,     7e-5f, -2.4e-5f,    1e-12f};
+        for (int32_t diff : {-255, -128, -1, 1, 2, 127, 255})
+            steps.push_back(static_cast<float>(diff * static_cast<double>(1.0f / 255.0f) * (1.0f / 128.0f)));
+        const float randomStep =
+            std::ldexp(static_cast<float>(random()) / 16777216.0f, -static_cast<int>(random() % 20));
+        steps.push_back(random() % 2 ? randomStep : -randomStep);
+        for (size_t si = 0; si < steps.size(); ++si) {
+            // The other side moves as this one, or with a neighbour's level and step, so that either side
+            // can break a chunk.
+            for (bool same : {true, false})
+                for (int32_t count : {128, 131, 37, 256, 64}) {
+                    const float otherLevel = same ? level : levels[(li + 1) % levels.size()];
+                    const float otherStep = same ? steps[si] : steps[(si + 3) % steps.size()];
+                    const float steps2[2] = {steps[si], otherStep};
+                    float expectedLevel[2] = {level, otherLevel};
+                    float gotLevel[2] = {level, otherLevel};
+                    std::vector<float> expected(2 * static_cast<size_t>(count), 0.5f);
+                    std::vector<float> got(expected);
+                    const uint64_t start = (uint64_t{100} << 32) | 0x9E3779B9u;
+                    const uint64_t delta = (uint64_t{1} << 32) + 0x1234567u * static_cast<uint32_t>(si + 1);
+                    uint64_t expectedAt = start;
+                    uint64_t gotAt = start;
+                    mixer_loops::portable.ramp(expected.data(), count, frames.data(), expectedAt, delta,
+                                               expectedLevel, steps2);
+                    loops.ramp(got.data(), count, frames.data(), gotAt, delta, gotLevel, steps2);
+                    const std::string name = "level " + std::to_string(li) + " step " + std::to_string(si) +
+                                             (same ? " on both sides" : "") + " frames " +
+                                             std::to_string(count);
+                    ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                        << name << ": value " << firstDifference(got, expected);
+                    for (int side = 0; side < 2; ++side)
+                        ASSERT_EQ(std::memcmp(&gotLevel[side], &expectedLevel[side], sizeof(float)), 0)
+                            << name << ": level reached, side " << side;
+                    ASSERT_EQ(gotAt, expectedAt) << name;
+                    ++cases;
+                }
+        }
+    }
+    EXPECT_GT(cases, 40000);
 }
 
 // 64-bit FNV-1a over the bytes of each block, so that whole songs can be compared block by block.
