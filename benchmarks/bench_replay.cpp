@@ -45,7 +45,9 @@ void renderWholeSong(benchmark::State& state, Module& song) {
     const double mixingSeconds = std::chrono::duration<double>(mixing).count();
     const double songSeconds = static_cast<double>(songFrames) / mixRate;
     state.counters["song_seconds"] = songSeconds;
-    state.counters["realtime_factor"] = benchmark::Counter(songSeconds, benchmark::Counter::kIsRate);
+    // A rate counter divides by the time of all iterations together: count the song once per iteration.
+    state.counters["realtime_factor"] = benchmark::Counter(
+        songSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["replay_share"] = replaySeconds / (replaySeconds + mixingSeconds);
     state.counters["mixer_share"] = mixingSeconds / (replaySeconds + mixingSeconds);
 }
