@@ -38,7 +38,54 @@ function(quarn_embed target symbol file)
     target_sources(${target} PRIVATE "${source}")
 endfunction()
 
-# quarn_library(<name> [LIBS <targets>...]): a static library of every .cpp in the calling folder.
+# Includes follow the layers. A target compiles against the include root of its own folder and the roots of
+# the libraries it links, and nothing else: the repository root is on no include path, so an include that
+# runs upward (platform to player, player to display, loading to replay, replay to output, ...) names a
+# header the compiler cannot find. A folder's root is build/include/<folder>, holding links to that one
+# folder's headers under the folder's own path, so that every include keeps its spelling from the
+# repository root ("player/loading/module.h"). Programs, tools and tests see what they link; tests,
+# benchmarks and fuzz targets also see tests/ for the shared fixtures.
+
+# quarn_include_folders(<target> <PUBLIC|PRIVATE|INTERFACE> <folder>...): <target> sees the headers of each
+# folder (a path from the repository root; "tests" brings in everything below it).
+function(quarn_include_folders target scope)
+    foreach(folder ${ARGN})
+        string(REPLACE "/" "." key "${folder}")
+        set(root "${PROJECT_BINARY_DIR}/include/${key}")
+        set(linked "${root}/${folder}")
+        if(folder STREQUAL "tests")
+            if(NOT EXISTS "${linked}")
+                file(MAKE_DIRECTORY "${root}")
+                file(CREATE_LINK "${PROJECT_SOURCE_DIR}/tests" "${linked}" SYMBOLIC)
+            endif()
+        else()
+            file(MAKE_DIRECTORY "${linked}")
+            file(GLOB links "${linked}/*.h")
+            foreach(link ${links})
+                if(NOT EXISTS "${link}") # its header is gone
+                    file(REMOVE "${link}")
+                endif()
+            endforeach()
+            file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.h")
+            foreach(header ${headers})
+                get_filename_component(name "${header}" NAME)
+                if(NOT EXISTS "${linked}/${name}")
+                    file(CREATE_LINK "${header}" "${linked}/${name}" SYMBOLIC)
+                endif()
+            endforeach()
+        endif()
+        target_include_directories(${target} ${scope} "${root}")
+    endforeach()
+endfunction()
+
+# The calling folder's path from the repository root.
+function(quarn_current_folder out)
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+# quarn_library(<name> [LIBS <targets>...]): a static library of every .cpp in the calling folder, seeing
+# that folder's headers and those of what it links.
 function(quarn_library name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -48,10 +95,24 @@ function(quarn_library name)
     endif()
     add_library(${name} STATIC ${sources})
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    quarn_current_folder(folder)
+    quarn_include_folders(${name} PUBLIC "${folder}")
     if(ARG_LIBS)
         target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     endif()
+endfunction()
+
+# quarn_library_on(<library> <name> LIBS <targets>...): the sources of <library> once more as <name>, linked
+# with other libraries (the same layer on another platform back end).
+function(quarn_library_on library name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    get_target_property(sources ${library} SOURCES)
+    get_target_property(source_dir ${library} SOURCE_DIR)
+    list(TRANSFORM sources PREPEND "${source_dir}/" REGEX "^[^/]")
+    add_library(${name} STATIC ${sources})
+    get_target_property(includes ${library} INCLUDE_DIRECTORIES)
+    target_include_directories(${name} PUBLIC ${includes})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
 # quarn_gtest(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...]): a GoogleTest executable
@@ -60,6 +121,7 @@ function(quarn_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+    quarn_include_folders(${name} PRIVATE tests)
     # Runs through env: gtest_discover_tests would split a multi-entry ENVIRONMENT property.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env SDL_AUDIODRIVER=dummy
         QUARN_BUILD_DIR=${PROJECT_BINARY_DIR} QUARN_SOURCE_DIR=${PROJECT_SOURCE_DIR})

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/wave_output.h"
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_file.h"
 #include "player/loading/module_loader.h"
 #include "player/output/output_stream.h"
+#include "wiring/wave_output.h"
 
 Module* loadMusic(EmbeddedBytes module) {
     const size_t servable = std::min<size_t>(module.size, INT32_MAX);

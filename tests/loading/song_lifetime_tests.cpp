@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "platform/wave_output.h"
 #include "player/output/output_stream.h"
 #include "player/replay/sequencer.h"
 #include "tests/support/module_invariants.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
+#include "wiring/wave_output.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/wave_output.h"
 #include "player/output/offline_render.h"
 #include "player/output/output_stream.h"
 #include "player/output/wav_writer.h"
 #include "tests/output/test_song.h"
 #include "tests/support/module_loading.h"
+#include "wiring/wave_output.h"
 
 namespace {
 std::atomic<bool> counting{false};

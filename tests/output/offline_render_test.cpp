@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/wave_output.h"
 #include "player/loading/file_stream.h"
 #include "player/output/block_render.h"
 #include "player/output/offline_render.h"
@@ -16,6 +15,7 @@
 #include "player/output/wav_writer.h"
 #include "tests/output/test_song.h"
 #include "tests/support/module_loading.h"
+#include "wiring/wave_output.h"
 
 namespace {
 

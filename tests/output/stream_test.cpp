@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/wave_output.h"
 #include "player/loading/file_stream.h"
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
 #include "tests/output/test_song.h"
 #include "tests/support/module_loading.h"
+#include "wiring/wave_output.h"
 
 namespace {
 

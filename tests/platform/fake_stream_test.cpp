@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/wave_output.h"
 #include "player/loading/file_stream.h"
 #include "player/output/output_stream.h"
+#include "wiring/wave_output.h"
 
 namespace {
 

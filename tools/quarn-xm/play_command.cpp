@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/wave_output.h"
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
@@ -19,6 +18,7 @@
 #include "tools/common/quiet_error_output.h"
 #include "tools/common/status_line.h"
 #include "tools/common/stop_signals.h"
+#include "tools/quarn-xm/audio_module.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/duration_job.h"
 #include "tools/quarn-xm/listening_options.h"
@@ -122,7 +122,7 @@ void drawStatus(const std::string& text) {
 
 // Starts the device with the audio libraries' own messages kept back unless asked for.
 void startPlaying(PlayState& state, const PlayOptions& options) {
-    installPlatformWaveOutput();
+    installAudioModule();
     QuietErrorOutput quiet = quietErrorOutput(options.verbose);
     const bool started = playModule(state.song.get());
     restoreErrorOutput(quiet);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/wave_output.h"
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_file.h"
 #include "player/loading/module_loader.h"
@@ -14,6 +13,7 @@
 #include "player/output/block_render.h"
 #include "player/output/output_stream.h"
 #include "player/replay/song_duration.h"
+#include "wiring/wave_output.h"
 
 namespace {
 
