@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -18,17 +19,20 @@ int64_t computedFrequency(int64_t offset) {
     return static_cast<int64_t>(std::min(std::pow(2.0, exponent) * CentreFrequency, MaxFrequency));
 }
 
-// Filled before main by the very computation it stands in for, so the two cannot differ.
-const std::array<int64_t, TabledOffsets> tabled = [] {
-    std::array<int64_t, TabledOffsets> table{};
-    for (int64_t i = 0; i < TabledOffsets; ++i) table[i] = computedFrequency(LowestTabled + i);
-    return table;
-}();
+// Each entry is worked out by the very computation it stands in for, the first time it is asked for, so the
+// two cannot differ and a program that plays nothing pays nothing at start. 0, below every tabled frequency
+// (the lowest is 32 Hz), marks an entry not worked out yet; threads asking at once store the same value.
+std::array<std::atomic<int64_t>, TabledOffsets> tabled{};
 
 } // namespace
 
 int64_t linearFrequency(int64_t offset) {
     const int64_t index = offset - LowestTabled;
-    if (index >= 0 && index < TabledOffsets) return tabled[index];
-    return computedFrequency(offset);
+    if (index < 0 || index >= TabledOffsets) return computedFrequency(offset);
+    int64_t frequency = tabled[index].load(std::memory_order_relaxed);
+    if (frequency == 0) {
+        frequency = computedFrequency(offset);
+        tabled[index].store(frequency, std::memory_order_relaxed);
+    }
+    return frequency;
 }

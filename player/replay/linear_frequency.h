@@ -1,5 +1,5 @@
-// The playback frequency of a period on the linear table, from a table filled once at start instead of a
-// power of two per tick.
+// The playback frequency of a period on the linear table, from a table whose entries are filled on first use
+// instead of a power of two per tick.
 #pragma once
 #include <cstdint>
 

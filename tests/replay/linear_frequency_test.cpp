@@ -15,16 +15,18 @@ int64_t powerOfTwoFrequency(int64_t offset) {
 }
 
 // Every offset that any period with any slide, vibrato or arpeggio reaches, and far beyond on both sides,
-// where the cap and the underflow to 0 take over: the table never differs from the power by a single bit.
+// where the cap and the underflow to 0 take over: the table never differs from the power by a single bit,
+// neither when an entry is first asked for nor when it is read back.
 TEST(LinearFrequency, EqualsThePowerOfTwoForEveryOffsetInAWideRange) {
     constexpr int64_t Reach = int64_t{1} << 20;
     int64_t mismatches = 0;
-    for (int64_t offset = -Reach; offset <= Reach; ++offset)
-        if (linearFrequency(offset) != powerOfTwoFrequency(offset)) {
-            ADD_FAILURE() << "offset " << offset << ": " << linearFrequency(offset) << ", not "
-                          << powerOfTwoFrequency(offset);
-            if (++mismatches > 10) break;
-        }
+    for (const char* pass : {"first", "again"})
+        for (int64_t offset = -Reach; offset <= Reach && mismatches <= 10; ++offset)
+            if (linearFrequency(offset) != powerOfTwoFrequency(offset)) {
+                ADD_FAILURE() << pass << ", offset " << offset << ": " << linearFrequency(offset) << ", not "
+                              << powerOfTwoFrequency(offset);
+                ++mismatches;
+            }
     EXPECT_EQ(mismatches, 0);
 }
 
