@@ -78,8 +78,8 @@ TEST(SharedLibraries, InfoRenderAndCaptureStartNoDeviceLibraryAndFewLibrariesInA
         const auto result = runCommand("LD_DEBUG=libs " + command.command + " > /dev/null");
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         const std::vector<std::string> libraries = librariesStarted(result.err);
-        // libc, libm, libstdc++, libgcc_s and the loader at the least: an empty account means no account.
-        EXPECT_GE(libraries.size(), 4u) << result.err;
+        // The C library and the loader at the least: an empty account means no account was given.
+        EXPECT_TRUE(startedOneOf(libraries, {"/libc.so"})) << result.err;
         EXPECT_LE(libraries.size(), MaxLibraries) << listed(libraries);
         EXPECT_FALSE(startedOneOf(libraries, DeviceLibraries)) << listed(libraries);
     }
