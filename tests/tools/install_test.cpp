@@ -27,11 +27,13 @@ TEST(Install, PutsTheIntroAndBothToolsIntoPrefixBin) {
     EXPECT_EQ(xm.out.rfind("quarn-xm 1.0.0", 0), 0u) << xm.out;
     // play opens the audio back end installed beside the program, and plays through it.
     EXPECT_EQ(access((prefix + "/bin/" QUARN_AUDIO_MODULE).c_str(), R_OK), 0);
-    const char* source = std::getenv("QUARN_SOURCE_DIR");
-    const auto played =
-        testing_support::runCommand(prefix + "/bin/quarn-xm play " + std::string(source ? source : ".") +
-                                    "/assets/music/quarn.xm --seconds 0.01 < /dev/null");
-    EXPECT_EQ(played.exitStatus, 0) << played.err;
+    if (QUARN_DEVICE_PLAYS) {
+        const char* source = std::getenv("QUARN_SOURCE_DIR");
+        const auto played =
+            testing_support::runCommand(prefix + "/bin/quarn-xm play " + std::string(source ? source : ".") +
+                                        "/assets/music/quarn.xm --seconds 0.01 < /dev/null");
+        EXPECT_EQ(played.exitStatus, 0) << played.err;
+    }
     const auto capture = testing_support::runCommand(prefix + "/bin/quarn-capture --version");
     EXPECT_EQ(capture.exitStatus, 0);
     EXPECT_EQ(capture.out, "quarn-capture 1.0.0\n");

@@ -88,6 +88,7 @@ TEST(SharedLibraries, InfoRenderAndCaptureStartNoDeviceLibraryAndFewLibrariesInA
 }
 
 TEST(SharedLibraries, PlayOpensTheAudioBackEndOnlyWhenItStarts) {
+    if (!QUARN_DEVICE_PLAYS) GTEST_SKIP() << "this build's audio back end does not play by itself";
     const auto result = runCommand("LD_DEBUG=libs " + std::string(QUARN_XM_PATH) + " play " +
                                    sourceFile("assets/music/quarn.xm") + " --seconds 0.01 < /dev/null");
     ASSERT_EQ(result.exitStatus, 0) << result.err;
