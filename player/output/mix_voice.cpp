@@ -10,6 +10,7 @@
 #endif
 
 #include "player/output/mixer_loops.h"
+#include "player/output/pcm_format.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ constexpr int64_t MaxSampleFrames = (int64_t{1} << 31) - (int64_t{1} << 17); // 
 constexpr uint32_t OneOver255Bits = 0x3B808081;                              // 1/255 as a float
 constexpr int AppliedStepBits = 8; // an applied gain counts in 1/256 steps of the gain scale
 constexpr int32_t AppliedSteps = 1 << AppliedStepBits;
-constexpr double FullGain = 255.0;  // the gain of factor 1
-constexpr float PcmLow = -32768.0f; // the 16-bit range that converted values are clipped to
-constexpr float PcmHigh = 32767.0f;
+constexpr double FullGain = 255.0; // the gain of factor 1
 
 float floatFromBits(uint32_t bits) {
     float value;
@@ -362,8 +361,8 @@ void convertToPcm16(int16_t* pcm, const float* mix, int32_t count) {
     int32_t i = 0;
 #if defined(__SSE2__)
     // Clipping first keeps the conversion in range; it rounds to nearest, ties to even, as nearbyint does.
-    const __m128 low = _mm_set1_ps(PcmLow);
-    const __m128 high = _mm_set1_ps(PcmHigh);
+    const __m128 low = _mm_set1_ps(PcmLowest);
+    const __m128 high = _mm_set1_ps(PcmHighest);
     for (; i + 8 <= values; i += 8) {
         const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i), low), high);
         const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i + 4), low), high);
@@ -372,7 +371,7 @@ void convertToPcm16(int16_t* pcm, const float* mix, int32_t count) {
     }
 #endif
     for (; i < values; ++i) {
-        const float clipped = std::fmin(std::fmax(mix[i], PcmLow), PcmHigh);
+        const float clipped = std::fmin(std::fmax(mix[i], PcmLowest), PcmHighest);
         pcm[i] = static_cast<int16_t>(std::nearbyint(clipped));
     }
 }

@@ -8,6 +8,7 @@
 #include "player/loading/loader_hooks.h"
 #include "player/loading/module_file.h"
 #include "player/output/block_render.h"
+#include "player/output/pcm_format.h"
 #include "player/output/playback_controls.h"
 #include "player/output/wave_device.h"
 
@@ -38,7 +39,6 @@ struct OutputStream {
 
 OutputStream outputStream{};
 
-constexpr int32_t BytesPerFrame = 4;
 constexpr size_t MixAlignment = 16;
 constexpr size_t MixSlackBytes = 256;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
@@ -182,7 +182,7 @@ void fillBlock() {
 
 int32_t playingBlock(int64_t bytesPlayed) {
     const OutputStream& stream = outputStream;
-    return static_cast<int32_t>(bytesPlayed / BytesPerFrame % stream.bufferFrames / stream.blockFrames);
+    return static_cast<int32_t>(bytesPlayed / PcmBytesPerFrame % stream.bufferFrames / stream.blockFrames);
 }
 
 void refillPlayedBlocks(int64_t bytesPlayed) {
@@ -219,7 +219,7 @@ bool pauseModule(bool paused) {
 PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed) {
     const uint64_t packed =
         outputStream.blockPositions[playingBlock(bytesPlayed)].load(std::memory_order_relaxed);
-    return {bytesPlayed / BytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
+    return {bytesPlayed / PcmBytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
             unpackField(packed, 32), unpackField(packed, 48)};
 }
 
