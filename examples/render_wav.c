@@ -4,11 +4,11 @@
 #include <quarn/xm.h>
 #include <stdio.h>
 
-static void put_le(FILE *out, uint32_t value, int bytes) { /* little-endian on any host */
+static void put_le(FILE* out, uint32_t value, int bytes) { /* little-endian on any host */
     for (int i = 0; i < bytes; ++i) fputc((int)(value >> (8 * i) & 0xFF), out);
 }
 
-static void put_header(FILE *out, uint32_t data_bytes) { /* the 44-byte PCM WAV header */
+static void put_header(FILE* out, uint32_t data_bytes) { /* the 44-byte PCM WAV header */
     fputs("RIFF", out);
     put_le(out, 36 + data_bytes, 4);
     fputs("WAVEfmt ", out);
@@ -23,18 +23,18 @@ static void put_header(FILE *out, uint32_t data_bytes) { /* the 44-byte PCM WAV 
     put_le(out, data_bytes, 4);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: %s IN.xm OUT.wav\n", argv[0]);
         return 2;
     }
     char reason[QUARN_XM_REASON_SIZE];
-    quarn_xm *song = NULL;
+    quarn_xm* song = NULL;
     if (quarn_xm_load_file(argv[1], &song, reason, sizeof reason) != QUARN_XM_OK) {
         fprintf(stderr, "%s: %s\n", argv[1], reason);
         return 1;
     }
-    FILE *out = fopen(argv[2], "wb");
+    FILE* out = fopen(argv[2], "wb");
     if (!out) {
         perror(argv[2]);
         quarn_xm_free(song);

@@ -45,7 +45,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Six channels, orders 0 1 0 (restarting at 1) of two 4-row patterns at speed 6, two named instruments with named samples.
+// Six channels, orders 0 1 0 (restarting at 1) of two 4-row patterns at speed 6, two named instruments
+// with named samples.
 std::vector<uint8_t> factsSong(uint16_t bpm = 125) {
     xmb::Module m;
     m.name = "api facts";
