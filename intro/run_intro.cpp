@@ -39,16 +39,14 @@ int runIntro() {
         closeDisplayLayer();
         return 0;
     }
-    Module* music = nullptr;
     if (!openFullScreen(ScreenWidth, ScreenHeight, ScreenDepth, Title)) {
         showErrorBox(Title, NoScreenText);
-        stopMusic(music);
         closeDisplayLayer();
         return 0;
     }
     Scene scene{};
     setUpScene(scene);
-    music = startMusic(embeddedModule());
+    Module* music = startMusic(embeddedModule());
     runFrameLoop(scene);
     stopMusic(music);
     dumpLastFrameIfAsked(); // the presented frame lives until the display layer closes

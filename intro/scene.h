@@ -28,9 +28,10 @@ struct Scene {
     const float* sineTable; // 360 entries
 };
 
-// Start-up steps 3 to 5 on an open back buffer: scroller and smoke set up, assets loaded.
+// On an open back buffer: sets up the scroller and the smoke and makes the embedded pictures sprites.
 void setUpScene(Scene& scene);
-// Frame-loop steps 2 to 6: black, title, scroller, logo, smoke.
+// Draws one frame: clears the back buffer to black, then the title picture, the scroller, the logo, the
+// smoke.
 void drawSceneFrame(Scene& scene);
 // A windowless back buffer, the random numbers seeded with seed and the scene set up; false when the
 // back buffer cannot be had. The same frames come out for the same seed.

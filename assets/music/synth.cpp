@@ -35,11 +35,6 @@ int32_t pulse(uint32_t phase, uint32_t width) {
     return (phase >> 16) < width ? FullScale : -FullScale;
 }
 
-int32_t triangle(uint32_t phase) {
-    const int32_t ramp = static_cast<int32_t>((phase + (HalfTurn >> 1)) >> 15); // 0..131071, 0 at -quarter
-    return ramp < 65536 ? ramp - 32768 : 98303 - ramp;
-}
-
 uint32_t phaseStep(int64_t hertzQ8, int64_t rate) {
     return static_cast<uint32_t>((hertzQ8 << 24) / rate); // 2^32 / 256 = 2^24
 }
@@ -47,12 +42,6 @@ uint32_t phaseStep(int64_t hertzQ8, int64_t rate) {
 int32_t filter(Lowpass& lowpass, int32_t frame) {
     lowpass.state += static_cast<int32_t>((int64_t{frame - lowpass.state} * lowpass.coefficient) >> 16);
     return lowpass.state;
-}
-
-int32_t powerQ16(int32_t factor, int n) {
-    int64_t result = UnitQ16;
-    for (int i = 0; i < n; ++i) result = (result * factor) >> 16;
-    return static_cast<int32_t>(result);
 }
 
 int32_t scaleQ16(int32_t value, int32_t factor) {

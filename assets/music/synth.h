@@ -23,8 +23,6 @@ int32_t sine(uint32_t phase);
 int32_t saw(uint32_t phase);
 // +FullScale for the first `width` of the turn (in 1/65536 turn), -FullScale after.
 int32_t pulse(uint32_t phase, uint32_t width);
-// Triangle through 0 at phase 0, peaking at a quarter turn.
-int32_t triangle(uint32_t phase);
 
 // The phase step of `hertz` (in 1/256 Hz) at `rate` frames per second.
 uint32_t phaseStep(int64_t hertzQ8, int64_t rate);
@@ -37,8 +35,6 @@ struct Lowpass {
 // Filters one frame.
 int32_t filter(Lowpass& lowpass, int32_t frame);
 
-// `factor` (16.16) raised to the n-th power: a per-frame decay over n frames.
-int32_t powerQ16(int32_t factor, int n);
 // value x factor (16.16), truncating toward zero.
 int32_t scaleQ16(int32_t value, int32_t factor);
 

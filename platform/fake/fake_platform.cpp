@@ -23,7 +23,6 @@ struct FakePlatform {
     int32_t width;
     int32_t height;
     int32_t refreshWaits;
-    uint64_t ticksMs;
     std::vector<std::vector<uint16_t>> frames;
     std::vector<FakeMessage> messages;
     std::deque<PlatformEvent> events;
@@ -43,7 +42,6 @@ void resetFakePlatform() {
     fake.videoUp = fake.displayOpen = false;
     fake.width = fake.height = 0;
     fake.refreshWaits = 0;
-    fake.ticksMs = 0;
     fake.frames.clear();
     fake.messages.clear();
     fake.events.clear();
@@ -81,9 +79,6 @@ const std::vector<FakeMessage>& fakeMessages() {
 
 void pushFakeEvent(PlatformEvent event) {
     fake.events.push_back(event);
-}
-void setFakeTicksMs(uint64_t ms) {
-    fake.ticksMs = ms;
 }
 
 bool fakeAudioPlaying() {
@@ -144,7 +139,7 @@ bool platformNextEvent(PlatformEvent& event) {
 }
 
 uint64_t platformTicksMs() {
-    return fake.ticksMs;
+    return 0; // the test platform's clock stands still: nothing it runs may hang on time passing
 }
 
 void platformShowMessageBox(const char* caption, const char* text) {

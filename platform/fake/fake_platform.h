@@ -34,8 +34,6 @@ const std::vector<FakeMessage>& fakeMessages();
 
 // Queues an event for platformNextEvent.
 void pushFakeEvent(PlatformEvent event);
-// Sets the clock platformTicksMs reads.
-void setFakeTicksMs(uint64_t ms);
 
 // True while a loop is playing on an open output.
 bool fakeAudioPlaying();

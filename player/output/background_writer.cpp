@@ -11,10 +11,11 @@
 #include <system_error>
 #include <thread>
 
+#include "player/output/pcm_format.h"
+
 namespace {
 
-constexpr int32_t Channels = 2;
-constexpr size_t BytesPerFrame = Channels * sizeof(int16_t);
+constexpr size_t BytesPerFrame = PcmBytesPerFrame;
 constexpr int BufferCount = 2;
 constexpr size_t BufferBytes = BackgroundWriterHeldBytes / BufferCount; // about 6 s of frames a write
 
@@ -82,7 +83,7 @@ void putFrames(uint8_t* at, const int16_t* pcm, int32_t frames) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(at, pcm, static_cast<size_t>(frames) * BytesPerFrame);
     } else {
-        for (int32_t i = 0; i < Channels * frames; ++i) {
+        for (int32_t i = 0; i < PcmChannels * frames; ++i) {
             const auto value = static_cast<uint16_t>(pcm[i]);
             *at++ = static_cast<uint8_t>(value);
             *at++ = static_cast<uint8_t>(value >> 8);
@@ -135,7 +136,7 @@ bool writeBackgroundFrames(BackgroundWriter& writer, const int16_t* pcm, int32_t
     for (int32_t done = 0; done < frames;) {
         const auto room = static_cast<int32_t>((BufferBytes - q.filled) / BytesPerFrame);
         const int32_t n = std::min(frames - done, room);
-        putFrames(q.buffers[q.filling] + q.filled, pcm + Channels * static_cast<size_t>(done), n);
+        putFrames(q.buffers[q.filling] + q.filled, pcm + PcmChannels * static_cast<size_t>(done), n);
         q.filled += static_cast<size_t>(n) * BytesPerFrame;
         done += n;
         if (BufferBytes - q.filled < BytesPerFrame) handOn(q);

@@ -10,6 +10,7 @@
 #endif
 
 #include "player/output/mixer_loops.h"
+#include "player/output/pcm_format.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ constexpr int64_t MaxSampleFrames = (int64_t{1} << 31) - (int64_t{1} << 17); // 
 constexpr uint32_t OneOver255Bits = 0x3B808081;                              // 1/255 as a float
 constexpr int AppliedStepBits = 8; // an applied gain counts in 1/256 steps of the gain scale
 constexpr int32_t AppliedSteps = 1 << AppliedStepBits;
-constexpr double FullGain = 255.0;  // the gain of factor 1
-constexpr float PcmLow = -32768.0f; // the 16-bit range that converted values are clipped to
-constexpr float PcmHigh = 32767.0f;
+constexpr double FullGain = 255.0; // the gain of factor 1
 
 float floatFromBits(uint32_t bits) {
     float value;
@@ -191,6 +190,124 @@ int32_t roundToInt(double value) {
 #endif
 }
 
+// Frames that mix with one step direction and meet no boundary but, perhaps, at their end.
+struct RunPlan {
+    int32_t frames;
+    bool boundaryInRun; // the run ends on a loop boundary, the sample's end or its last readable frame
+};
+
+// The gains of a run: a ramp toward the voice's volumes, or none (frames 0) when it stands at them.
+struct RampPlan {
+    float stepLeft;
+    float stepRight;
+    int32_t frames;
+};
+
+// How far the slot can mix from position, at most remaining frames. Positions the loop start cannot stop
+// are settled first: backward below the loop start (a slot rewound to frame 0) or past the guard frames, it
+// turns forward where it stands; forward before frame 0, from frame 0; forward past its boundary, the
+// boundary is taken at once.
+RunPlan planRun(MixVoice& voice, const Bounds& bounds, uint64_t step, Fixed& position, int32_t remaining) {
+    if (voice.direction != DirectionForward && (position < bounds.start || position >= bounds.readableEnd))
+        voice.direction = DirectionForward;
+    const bool backward = voice.direction != DirectionForward;
+    if (!backward && position < 0) position = 0;
+    Fixed distance;
+    if (backward) {
+        distance = position - bounds.start;
+    } else {
+        const Fixed boundary =
+            (position >> FractionBits) > (bounds.end >> FractionBits) ? bounds.length : bounds.end;
+        distance = boundary - position;
+    }
+    // Forward past the sample's end, or inside the frame after the loop end.
+    if (distance < 0) return {0, true};
+    RunPlan run{remaining, false};
+    const uint64_t frames = framesToBoundary(distance, step, static_cast<uint64_t>(run.frames));
+    if (frames <= static_cast<uint64_t>(run.frames)) run = {static_cast<int32_t>(frames), true};
+    // The division may count a frame too many; never let that frame read outside data.
+    if (step != 0 && run.frames > 0) {
+        // Backward, frames at position, position - step, ... down to 0 can be read: floor + 1.
+        const uint64_t readable =
+            backward
+                ? ceilDivideUpTo(static_cast<uint64_t>(position) + 1, step, static_cast<uint64_t>(run.frames))
+                : ceilDivideUpTo(static_cast<uint64_t>(bounds.readableEnd - position), step,
+                                 static_cast<uint64_t>(run.frames));
+        if (readable < static_cast<uint64_t>(run.frames)) run = {static_cast<int32_t>(readable), true};
+    }
+    return run;
+}
+
+// Goes on with the ramp under way while its targets stand, else starts one from the applied gains to the
+// voice's volumes (none when they are already there).
+RampPlan planRamp(MixVoice& voice) {
+    if (voice.rampFramesLeft != 0 && voice.leftVolume == voice.rampLeftTarget &&
+        voice.rightVolume == voice.rampRightTarget)
+        return {voice.rampStepLeft, voice.rampStepRight, voice.rampFramesLeft};
+    voice.rampLeftTarget = voice.leftVolume;
+    voice.rampRightTarget = voice.rightVolume;
+    const int32_t diffLeft =
+        voice.leftVolume - static_cast<int32_t>(static_cast<uint32_t>(voice.currentLeft) >> AppliedStepBits);
+    const int32_t diffRight =
+        voice.rightVolume -
+        static_cast<int32_t>(static_cast<uint32_t>(voice.currentRight) >> AppliedStepBits);
+    const RampPlan ramp{rampStepOf(diffLeft), rampStepOf(diffRight),
+                        diffLeft != 0 || diffRight != 0 ? rampFrames : 0};
+    voice.rampStepLeft = ramp.stepLeft;
+    voice.rampStepRight = ramp.stepRight;
+    voice.rampFramesLeft = ramp.frames;
+    return ramp;
+}
+
+// Mixes frames frames of data from position into out and returns the position after them; a ramp leaves
+// the applied gains where it stands.
+Fixed renderRun(MixVoice& voice, float* out, int32_t frames, const int16_t* data, Fixed position,
+                uint64_t delta, const RampPlan& ramp, const mixer_loops::FrameLoops& loops) {
+    uint64_t p = static_cast<uint64_t>(position);
+    if (ramp.frames == 0) {
+        if (voice.leftVolume == 0 && voice.rightVolume == 0) {
+            // Silent: the frames would add nothing, so only the position moves on.
+            p += static_cast<uint64_t>(frames) * delta;
+        } else {
+            loops.constant(out, frames, data, p, delta, gainFactor(voice.leftVolume),
+                           gainFactor(voice.rightVolume));
+        }
+    } else {
+        float level[2] = {appliedGainFactor(voice.currentLeft), appliedGainFactor(voice.currentRight)};
+        const float levelStep[2] = {ramp.stepLeft, ramp.stepRight};
+        loops.ramp(out, frames, data, p, delta, level, levelStep);
+        if (frames > 0) {
+            voice.currentLeft = roundToInt(static_cast<double>(level[0]) * FullGain * AppliedSteps);
+            voice.currentRight = roundToInt(static_cast<double>(level[1]) * FullGain * AppliedSteps);
+        }
+    }
+    return static_cast<Fixed>(p);
+}
+
+// Counts frames off the ramp; true when it ended with them, the gains then standing exactly at the volumes.
+bool advanceRamp(MixVoice& voice, const RampPlan& ramp, int32_t frames) {
+    if (ramp.frames == 0) return false;
+    voice.rampFramesLeft = ramp.frames - frames;
+    if (voice.rampFramesLeft != 0) return false;
+    voice.rampStepLeft = 0.0f;
+    voice.rampStepRight = 0.0f;
+    voice.currentLeft = voice.leftVolume * AppliedSteps;
+    voice.currentRight = voice.rightVolume * AppliedSteps;
+    return true;
+}
+
+// A run that ended on a boundary: the loop wraps or reflects the position, a sample without one ends;
+// false when the slot stopped.
+bool crossBoundary(MixVoice& voice, Fixed& position, const Bounds& bounds) {
+    switch (bounds.kind) {
+    case LoopKind::Forward: position = wrapForward(position, bounds); break;
+    case LoopKind::PingPong: position = reflect(position, voice.direction, bounds); break;
+    case LoopKind::None: stopVoice(voice); return false;
+    }
+    storePosition(voice, position);
+    return true;
+}
+
 void mixSlot(MixVoice& voice, float* out, int32_t count, const mixer_loops::FrameLoops& loops) {
     const Sample& sample = *voice.sample;
     if (!sample.data || sample.length == 0) { // nothing to read: idle at once
@@ -206,122 +323,20 @@ void mixSlot(MixVoice& voice, float* out, int32_t count, const mixer_loops::Fram
     float* cursor = out;
     int32_t remaining = count;
     for (;;) {
-        int32_t n = remaining;
-        bool boundaryInRun = false;
-        const bool backward = voice.direction != DirectionForward;
-        // Positions the loop start cannot stop, decided before the run. Backward below the loop start
-        // (a slot rewound to frame 0) or past the guard frames: it turns forward where it stands. Forward
-        // before frame 0: from frame 0. Forward past its boundary: the boundary is taken at once.
-        if (backward && (position < bounds.start || position >= bounds.readableEnd)) {
-            voice.direction = DirectionForward;
-            continue;
-        }
-        if (!backward && position < 0) position = 0;
-        Fixed distance;
-        if (backward) {
-            distance = position - bounds.start;
-        } else {
-            const Fixed boundary =
-                (position >> FractionBits) > (bounds.end >> FractionBits) ? bounds.length : bounds.end;
-            distance = boundary - position;
-        }
-        if (distance < 0) { // forward past the sample's end, or inside the frame after the loop end
-            n = 0;
-            boundaryInRun = true;
-        } else {
-            const uint64_t frames = framesToBoundary(distance, step, static_cast<uint64_t>(n));
-            if (frames <= static_cast<uint64_t>(n)) {
-                n = static_cast<int32_t>(frames);
-                boundaryInRun = true;
-            }
-            // The division may count a frame too many; never let that frame read outside data.
-            if (step != 0 && n > 0) {
-                // Backward, frames at position, position - step, ... down to 0 can be read: floor + 1.
-                const uint64_t readable =
-                    backward
-                        ? ceilDivideUpTo(static_cast<uint64_t>(position) + 1, step, static_cast<uint64_t>(n))
-                        : ceilDivideUpTo(static_cast<uint64_t>(bounds.readableEnd - position), step,
-                                         static_cast<uint64_t>(n));
-                if (readable < static_cast<uint64_t>(n)) {
-                    n = static_cast<int32_t>(readable);
-                    boundaryInRun = true;
-                }
-            }
-        }
-        const int32_t planned = n;
-
-        float stepLeft;
-        float stepRight;
-        int32_t rampN;
-        if (voice.rampFramesLeft != 0 && voice.leftVolume == voice.rampLeftTarget &&
-            voice.rightVolume == voice.rampRightTarget) {
-            stepLeft = voice.rampStepLeft;
-            stepRight = voice.rampStepRight;
-            rampN = voice.rampFramesLeft;
-        } else {
-            voice.rampLeftTarget = voice.leftVolume;
-            voice.rampRightTarget = voice.rightVolume;
-            const int32_t diffLeft =
-                voice.leftVolume -
-                static_cast<int32_t>(static_cast<uint32_t>(voice.currentLeft) >> AppliedStepBits);
-            const int32_t diffRight =
-                voice.rightVolume -
-                static_cast<int32_t>(static_cast<uint32_t>(voice.currentRight) >> AppliedStepBits);
-            stepLeft = rampStepOf(diffLeft);
-            stepRight = rampStepOf(diffRight);
-            rampN = diffLeft != 0 || diffRight != 0 ? rampFrames : 0;
-            voice.rampStepLeft = stepLeft;
-            voice.rampStepRight = stepRight;
-            voice.rampFramesLeft = rampN;
-        }
-        if (rampN > 0 && n > rampN) n = rampN;
-
-        uint64_t p = static_cast<uint64_t>(position);
-        const uint64_t delta = backward ? 0 - step : step; // 32.32 wraps round: adding it subtracts step
-        if (rampN == 0) {
-            if (voice.leftVolume == 0 && voice.rightVolume == 0) {
-                // Silent: the frames would add nothing, so only the position moves on.
-                p += static_cast<uint64_t>(n) * delta;
-            } else {
-                loops.constant(cursor, n, sample.data, p, delta, gainFactor(voice.leftVolume),
-                               gainFactor(voice.rightVolume));
-            }
-        } else {
-            float level[2] = {appliedGainFactor(voice.currentLeft), appliedGainFactor(voice.currentRight)};
-            const float levelStep[2] = {stepLeft, stepRight};
-            loops.ramp(cursor, n, sample.data, p, delta, level, levelStep);
-            if (n > 0) {
-                voice.currentLeft = roundToInt(static_cast<double>(level[0]) * FullGain * AppliedSteps);
-                voice.currentRight = roundToInt(static_cast<double>(level[1]) * FullGain * AppliedSteps);
-            }
-        }
-        position = static_cast<Fixed>(p);
+        const RunPlan run = planRun(voice, bounds, step, position, remaining);
+        const RampPlan ramp = planRamp(voice);
+        const int32_t n = ramp.frames > 0 && run.frames > ramp.frames ? ramp.frames : run.frames;
+        const uint64_t delta = voice.direction != DirectionForward ? 0 - step : step; // 32.32 wraps round
+        position = renderRun(voice, cursor, n, sample.data, position, delta, ramp, loops);
         cursor += 2 * static_cast<std::ptrdiff_t>(n);
         remaining -= n;
-
-        bool cutByRampEnd = false;
-        if (rampN > 0) {
-            voice.rampFramesLeft = rampN - n;
-            if (voice.rampFramesLeft == 0) {
-                voice.rampStepLeft = 0.0f;
-                voice.rampStepRight = 0.0f;
-                voice.currentLeft = voice.leftVolume * AppliedSteps;
-                voice.currentRight = voice.rightVolume * AppliedSteps;
-                cutByRampEnd = n < planned;
-            }
-        }
-        if (cutByRampEnd || !boundaryInRun) {
+        const bool cutByRampEnd = advanceRamp(voice, ramp, n) && n < run.frames;
+        if (cutByRampEnd || !run.boundaryInRun) {
             storePosition(voice, position);
             if (cutByRampEnd && remaining > 0) continue;
             return;
         }
-        switch (bounds.kind) {
-        case LoopKind::Forward: position = wrapForward(position, bounds); break;
-        case LoopKind::PingPong: position = reflect(position, voice.direction, bounds); break;
-        case LoopKind::None: stopVoice(voice); return;
-        }
-        storePosition(voice, position);
-        if (remaining <= 0) return;
+        if (!crossBoundary(voice, position, bounds) || remaining <= 0) return;
     }
 }
 
@@ -346,8 +361,8 @@ void convertToPcm16(int16_t* pcm, const float* mix, int32_t count) {
     int32_t i = 0;
 #if defined(__SSE2__)
     // Clipping first keeps the conversion in range; it rounds to nearest, ties to even, as nearbyint does.
-    const __m128 low = _mm_set1_ps(PcmLow);
-    const __m128 high = _mm_set1_ps(PcmHigh);
+    const __m128 low = _mm_set1_ps(PcmLowest);
+    const __m128 high = _mm_set1_ps(PcmHighest);
     for (; i + 8 <= values; i += 8) {
         const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i), low), high);
         const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i + 4), low), high);
@@ -356,7 +371,7 @@ void convertToPcm16(int16_t* pcm, const float* mix, int32_t count) {
     }
 #endif
     for (; i < values; ++i) {
-        const float clipped = std::fmin(std::fmax(mix[i], PcmLow), PcmHigh);
+        const float clipped = std::fmin(std::fmax(mix[i], PcmLowest), PcmHighest);
         pcm[i] = static_cast<int16_t>(std::nearbyint(clipped));
     }
 }

@@ -8,6 +8,7 @@
 #include "player/loading/loader_hooks.h"
 #include "player/loading/module_file.h"
 #include "player/output/block_render.h"
+#include "player/output/pcm_format.h"
 #include "player/output/playback_controls.h"
 #include "player/output/wave_device.h"
 
@@ -38,23 +39,24 @@ struct OutputStream {
 
 OutputStream outputStream{};
 
-constexpr int32_t BytesPerFrame = 4;
 constexpr size_t MixAlignment = 16;
 constexpr size_t MixSlackBytes = 256;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
-constexpr auto StopPollInterval = std::chrono::milliseconds(10);
 // A jump rewrites the ring from this many blocks past the one playing: the device may have copied the next.
 constexpr int32_t JumpMarginBlocks = 2;
 
+// Sleeps until no block fill is under way; the filling thread wakes it as it leaves one.
+void waitForBlockFill() {
+    while (outputStream.fillingBlock.load() != 0) outputStream.fillingBlock.wait(1);
+}
+
 // The stream's half of a song's release: a block fill in progress may still read the song, and nothing may
-// play it once its memory is gone. Installed with the stream's code, so every program that can play a song
-// stops it before freeing it.
+// play it once its memory is gone. Installed whenever the stream takes a song, so a song it ever held is
+// stopped before it is freed.
 void stopBeforeRelease(Module& song) {
-    while (outputStream.fillingBlock.load(std::memory_order_acquire) != 0) {
-    }
+    waitForBlockFill();
     stopModule(&song);
 }
-[[maybe_unused]] const bool releaseHookInstalled = (setSongReleaseHook(stopBeforeRelease), true);
 
 uint64_t packPosition(const SongPosition& position) {
     return static_cast<uint64_t>(static_cast<uint16_t>(position.order)) |
@@ -113,6 +115,7 @@ bool playModule(Module* song) {
     outputStream.bufferFrames = streamBufferFrames();
     outputStream.blockCount = outputStream.bufferFrames / outputStream.blockFrames;
     resetForPlayStart(*song);
+    setSongReleaseHook(stopBeforeRelease);
     outputStream.song = song;
     outputStream.device = openWaveDevice();
     if (!outputStream.device) return refuse(StreamStartFailure::NoDevice); // bound, silent
@@ -148,10 +151,9 @@ bool playModule(Module* song) {
 bool stopModule(Module* song) {
     if (!song) return false;
     outputStream.stopRequested = 1;
-    while (outputStream.fillingBlock == 1) {
-    }
+    waitForBlockFill();
     if (outputStream.outputThread) {
-        while (outputStream.threadFinished == 0) std::this_thread::sleep_for(StopPollInterval);
+        // It ends after its polling pass: the join is the wait.
         outputStream.outputThread->join();
         delete outputStream.outputThread;
         outputStream.outputThread = nullptr;
@@ -180,7 +182,7 @@ void fillBlock() {
 
 int32_t playingBlock(int64_t bytesPlayed) {
     const OutputStream& stream = outputStream;
-    return static_cast<int32_t>(bytesPlayed / BytesPerFrame % stream.bufferFrames / stream.blockFrames);
+    return static_cast<int32_t>(bytesPlayed / PcmBytesPerFrame % stream.bufferFrames / stream.blockFrames);
 }
 
 void refillPlayedBlocks(int64_t bytesPlayed) {
@@ -192,6 +194,7 @@ void refillPlayedBlocks(int64_t bytesPlayed) {
         stream.fillingBlock = 1;
         fillBlock();
         stream.fillingBlock = 0;
+        stream.fillingBlock.notify_all();
         waveDevicePublish(stream.device);
     }
 }
@@ -216,7 +219,7 @@ bool pauseModule(bool paused) {
 PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed) {
     const uint64_t packed =
         outputStream.blockPositions[playingBlock(bytesPlayed)].load(std::memory_order_relaxed);
-    return {bytesPlayed / BytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
+    return {bytesPlayed / PcmBytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
             unpackField(packed, 32), unpackField(packed, 48)};
 }
 
@@ -264,6 +267,7 @@ bool attachStreamBuffers(Module& song, float* mix, int16_t* pcm, int32_t blockFr
     if (stream.device || stream.outputThread || blockCount < 1 || blockCount > MaxStreamBlocks ||
         blockFrames < 1 || !mix || !pcm)
         return false;
+    setSongReleaseHook(stopBeforeRelease);
     stream.song = &song;
     stream.blockFrames = blockFrames;
     stream.blockCount = blockCount;

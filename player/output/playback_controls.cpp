@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "player/output/mix_voice.h"
+#include "player/output/pcm_format.h"
 
 PlaybackControls playbackControls{{0}, {1.0f}, {NoFade}, {NoFade}, {NoOrderRequested}, {0}, {0}, {0.0f}};
 
 namespace {
-constexpr float PcmHighest = 32767.0f; // what convertToPcm16 keeps; beyond it a value is clipped
-constexpr float PcmLowest = -32768.0f;
 constexpr int32_t FigureLanes = 8; // enough for eight floats in one register
 
 // The factor of frame number frame: 1 before the fade, falling linearly to 0 at its end, 0 after.

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
+#include "wiring/wave_output.h"
+#include "player/loading/loader_hooks.h"
+#include "player/output/block_render.h"
 #include "player/output/output_stream.h"
 #include "player/replay/sequencer.h"
 #include "tests/support/module_invariants.h"
@@ -67,6 +70,35 @@ TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
     if (playing) std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_TRUE(freeModule(song));
     EXPECT_FALSE(streamHoldsResources()) << "nothing of the stream outlives the song";
+}
+
+// The stream puts its release hook in place whenever it takes a song, whatever was installed before.
+TEST(FreeModule, UnbindsASongTheStreamTookAfterTheHookWasCleared) {
+    const std::vector<uint8_t> bytes = loopingSong();
+    Module* song = loadModuleFromBytes(bytes).release();
+    ASSERT_NE(song, nullptr);
+    setSongReleaseHook(nullptr);
+    const int32_t blockFrames = 64;
+    std::vector<float> mix(2 * blockFrames);
+    std::vector<int16_t> pcm(2 * blockFrames);
+    resetForPlayStart(*song);
+    ASSERT_TRUE(attachStreamBuffers(*song, mix.data(), pcm.data(), blockFrames, 1));
+    fillBlock();
+    EXPECT_TRUE(freeModule(song));
+    EXPECT_EQ(streamSong(), nullptr) << "the stream still holds a freed song";
+}
+
+TEST(FreeModule, StopsASongPlayedAfterTheHookWasCleared) {
+    installPlatformWaveOutput();
+    const std::vector<uint8_t> bytes = loopingSong();
+    Module* song = loadModuleFromBytes(bytes).release();
+    ASSERT_NE(song, nullptr);
+    setSongReleaseHook(nullptr);
+    playModule(song); // without an audio device the song stays bound, silent: the release must unbind it
+    EXPECT_EQ(streamSong(), song);
+    EXPECT_TRUE(freeModule(song));
+    EXPECT_EQ(streamSong(), nullptr);
+    EXPECT_FALSE(streamHoldsResources());
 }
 
 TEST(EmbeddedSong, LoadsAndKeepsThePlayerPromises) {

@@ -422,7 +422,9 @@ TEST_P(PathEquality, TheStressSongRendersIdentically) {
     expectSameSongOnBothPaths(stress.song, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathEquality, ::testing::ValuesIn(MixerPaths), mixer_test::pathTestName);
+// The portable path is what the others are held to; compared with itself it could never differ.
+constexpr MixerPath WidePaths[] = {MixerPath::Avx2, MixerPath::Avx512};
+INSTANTIATE_TEST_SUITE_P(Paths, PathEquality, ::testing::ValuesIn(WidePaths), mixer_test::pathTestName);
 
 TEST(MixerPathChoice, NamesAndSupport) {
     EXPECT_STREQ(mixerPathName(MixerPath::Portable), "portable");

@@ -25,6 +25,7 @@
 #include "tools/quarn-xm/module_opening.h"
 #include "tools/quarn-xm/play_keys.h"
 #include "tools/quarn-xm/song_time.h"
+#include "tools/quarn-xm/start_failure.h"
 
 namespace {
 
@@ -128,12 +129,7 @@ void startPlaying(PlayState& state, const PlayOptions& options) {
     restoreErrorOutput(quiet);
     catchStopSignals(); // again: an audio library may have put in handlers of its own
     if (started) return;
-    if (streamStartFailure() == StreamStartFailure::NoDevice)
-        throw CommandFailure("no audio output device could be opened");
-    throw CommandFailure("cannot start playing: " +
-                         std::string(streamStartFailure() == StreamStartFailure::NoThread
-                                         ? "no thread for the output"
-                                         : "out of memory"));
+    throw CommandFailure(startFailureMessage(streamStartFailure()));
 }
 
 void play(const PlayOptions& options) {

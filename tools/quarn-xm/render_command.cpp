@@ -11,6 +11,7 @@
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
+#include "player/output/pcm_format.h"
 #include "player/output/playback_controls.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/duration_text.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int32_t ChunkFrames = 4096;
-constexpr double PcmHighest = 32767.0;
 constexpr double DecibelsPerTenfold = 20.0;
 constexpr double DecibelStep = 10.0; // the advised gain is rounded down to tenths of a dB
 
@@ -40,7 +40,8 @@ std::string summaryLine(const std::string& output, int64_t frames, double gainDb
     std::string line =
         (output == "-" ? std::string("standard output") : output) + ": " + durationText(frames);
     if (clipped == 0) return line + ", no clipped samples";
-    const double headroom = DecibelsPerTenfold * std::log10(PcmHighest / playbackControls.peak.load());
+    const double headroom =
+        DecibelsPerTenfold * std::log10(static_cast<double>(PcmHighest) / playbackControls.peak.load());
     const double advised = std::floor((gainDb + headroom) * DecibelStep) / DecibelStep;
     char text[96];
     std::snprintf(text, sizeof text, ", %lld clipped samples (a gain of %.1f dB would avoid clipping)",
