@@ -60,6 +60,18 @@ TEST(SongDuration, PatternLoopRepeatsCount) {
     EXPECT_EQ(songDurationFrames(t.song), rowsAt125(4 + 2 * 2));
 }
 
+// E60 at row 48 and E63 at row 63: four passes of rows 48 to 63, then the next order from row 48 on; the
+// wrap back to order 0 ends the song.
+TEST(SongDuration, TheOrderAfterAPatternLoopStartsAtTheLoopRow) {
+    TestSong t(1, {64, 64});
+    t.addInstrument();
+    t.cell(0, 48, 0) = {0, 0, 0, EffectE, 0x60};
+    t.cell(0, 63, 0) = {0, 0, 0, EffectE, 0x63};
+    const SongDurationScan scan = scanSongDuration(t.song);
+    EXPECT_EQ(scan.frames, rowsAt125(64 + 3 * 16 + 16));
+    EXPECT_EQ(scan.frames, replay_test::replayedDuration(t.song).frames);
+}
+
 TEST(SongDuration, TempoAndSpeedChangesCountFromTheirTick) {
     TestSong t(1, {2});
     t.cell(0, 1, 0) = {0, 0, 0, EffectSpeed, 3};
