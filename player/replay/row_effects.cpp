@@ -6,6 +6,7 @@
 #include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
+#include "player/replay/global_volume.h"
 #include "player/replay/oscillators.h"
 #include "player/replay/sequencer.h"
 #include "player/replay/volume_column.h"
@@ -48,8 +49,9 @@ void setPanning(MusicChannel& channel, int32_t panning) {
     channel.updateFlags |= UpdatePanning;
 }
 
-void setGlobalVolume(Module& song, MusicChannel& channel, uint8_t param) {
-    song.globalVolume = std::min<int32_t>(param, MaxVolume);
+// Gxx: this channel hands the new song volume on at once, the others at their next volume update.
+void globalVolume(Module& song, MusicChannel& channel, uint8_t param) {
+    setGlobalVolume(song, param);
     channel.updateFlags |= UpdateVolume;
 }
 
@@ -197,8 +199,8 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
     case EffectPatternBreak: patternBreak(song, param, flow); break;
     case EffectExtended: applyExtendedRowEffect(song, channel, param, state); break;
     case EffectSpeedTempo: setSpeedOrTempo(song, param); break;
-    case EffectGlobalVolume: setGlobalVolume(song, channel, param); break;
-    case EffectGlobalVolumeSlide: rememberIfSet(song.globalVolumeSlideMemory, param); break; // song-wide
+    case EffectGlobalVolume: globalVolume(song, channel, param); break;
+    case EffectGlobalVolumeSlide: applyGlobalVolumeRowEffect(song, cell); break; // song-wide memory
     case EffectKeyOff: break; // K00 is taken with the key-off note, before the envelopes step
     case EffectEnvelopePosition: envelopePosition(channel, *state.instrument, param); break;
     case EffectPanningSlide: rememberPanningSlide(channel, param); break;

@@ -5,6 +5,7 @@
 #include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
+#include "player/replay/global_volume.h"
 #include "player/replay/oscillators.h"
 #include "player/replay/pitch.h"
 #include "player/replay/row_processing.h"
@@ -130,10 +131,6 @@ void applyExtendedTickEffect(const Module& song, MusicChannel& channel, const Pa
     case ExtendedNoteDelay: noteDelay(song, channel, cell, instrument, tick); break;
     default: break; // the other E-effects act at the row tick only
     }
-}
-
-void slideGlobalVolume(Module& song) {
-    song.globalVolume = nibbleSlide(song.globalVolume, song.globalVolumeSlideMemory, MaxVolume);
 }
 
 void slidePanning(MusicChannel& channel) {
