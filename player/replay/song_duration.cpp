@@ -1,11 +1,13 @@
 #include "player/replay/song_duration.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <unordered_set>
 #include <vector>
 
 #include "player/replay/effect_helpers.h"
+#include "player/replay/effects.h"
 #include "player/replay/global_volume.h"
 #include "player/replay/order_jump.h"
 #include "player/replay/row_flow.h"
@@ -14,10 +16,12 @@
 
 namespace {
 
-// The pattern-loop state of every channel, the only channel state the flow effects use.
+// The pattern-loop state of every channel, the only channel state the flow effects use, and whether the
+// row being played slides the global volume on its later ticks.
 struct ChannelLoops {
     int32_t row[MaxChannels];
     int32_t count[MaxChannels];
+    bool rowSlidesGlobalVolume;
 };
 
 // A row tick as the sequencer plays it, with only the flow and global volume effects applied.
@@ -26,12 +30,14 @@ void followRow(Module& song, ChannelLoops& loops) {
     song.nextRow = -1;
     song.nextOrder = -1;
     const PatternCell* cells = currentRowCells(song);
+    loops.rowSlidesGlobalVolume = false;
     if (cells != nullptr) {
         RowFlowState flow{false};
         const int32_t count = playedChannelCount(song);
         for (int32_t c = 0; c < count; ++c) {
             applyFlowEffect(song, cells[c], {loops.row[c], loops.count[c]}, flow);
             applyGlobalVolumeRowEffect(song, cells[c]);
+            loops.rowSlidesGlobalVolume |= cells[c].effect == EffectGlobalVolumeSlide;
         }
     }
     decideNextPosition(song);
@@ -65,16 +71,17 @@ void followLaterTick(Module& song) {
 }
 
 void followTick(Module& song, void* context) {
+    auto& loops = *static_cast<ChannelLoops*>(context);
     if (song.currentTick == 0) {
-        followRow(song, *static_cast<ChannelLoops*>(context));
-    } else {
+        followRow(song, loops);
+    } else if (loops.rowSlidesGlobalVolume) {
         followLaterTick(song);
     }
     countTick(song);
 }
 
 // Everything the song's further course depends on, once a row tick has been played: where it stands and
-// goes next, the tempo, the global volume and every channel's pattern loop.
+// goes next, the tempo, the global volume and every channel's pattern loop (a loop row is a row, below 256).
 struct PlayState {
     int32_t order;
     int32_t row;
@@ -86,18 +93,23 @@ struct PlayState {
     int32_t bpm;
     int32_t globalVolume;
     int32_t globalVolumeSlideMemory;
-    int32_t loopRow[MaxChannels];
-    int32_t loopCount[MaxChannels];
+    uint16_t loopRow[MaxChannels];
+    uint16_t loopCount[MaxChannels];
     bool operator==(const PlayState&) const = default;
 };
+static_assert(sizeof(PlayState) % sizeof(uint64_t) == 0, "hashed word by word, without padding");
 
 struct PlayStateHash {
     size_t operator()(const PlayState& state) const {
-        constexpr uint64_t FnvOffset = 1469598103934665603ull;
-        constexpr uint64_t FnvPrime = 1099511628211ull;
-        uint64_t hash = FnvOffset;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&state);
-        for (size_t i = 0; i < sizeof state; ++i) hash = (hash ^ bytes[i]) * FnvPrime;
+        constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+        constexpr int32_t FoldShift = 29;
+        uint64_t hash = 0;
+        for (size_t at = 0; at < sizeof state; at += sizeof(uint64_t)) {
+            uint64_t word = 0;
+            std::memcpy(&word, reinterpret_cast<const unsigned char*>(&state) + at, sizeof word);
+            hash = (hash ^ word) * Multiplier;
+            hash ^= hash >> FoldShift;
+        }
         return static_cast<size_t>(hash);
     }
 };
@@ -116,8 +128,45 @@ PlayState playStateOf(const Module& song, PatternLoopOf loopOf, const void* cont
                     {},
                     {}};
     const int32_t count = playedChannelCount(song);
-    for (int32_t c = 0; c < count; ++c) loopOf(context, c, state.loopRow[c], state.loopCount[c]);
+    for (int32_t c = 0; c < count; ++c) {
+        int32_t loopRow = 0;
+        int32_t loopCount = 0;
+        loopOf(context, c, loopRow, loopCount);
+        state.loopRow[c] = static_cast<uint16_t>(loopRow);
+        state.loopCount[c] = static_cast<uint16_t>(loopCount);
+    }
     return state;
+}
+
+// The states of play since the last change of order. Only a change of order leads to rows not yet played,
+// so a state seen again within one order means the song goes round in it for ever. A state can only come
+// again on a row played twice in the order, so the states are kept in a plain list until that happens.
+struct StatesInOrder {
+    std::vector<PlayState> list;
+    std::unordered_set<PlayState, PlayStateHash> set;
+    std::vector<int64_t> rowVisit; // per row: the number of the stay that last played it
+    int64_t stay = 0;
+};
+
+void leaveOrder(StatesInOrder& states) {
+    states.list.clear();
+    states.set.clear();
+    ++states.stay;
+}
+
+// Adds the state of the row tick just played; true if it was there already.
+bool seenBefore(StatesInOrder& states, const Module& song, PatternLoopOf loopOf, const void* context) {
+    const PlayState state = playStateOf(song, loopOf, context);
+    const auto row = static_cast<size_t>(song.currentRow);
+    if (row >= states.rowVisit.size()) states.rowVisit.resize(row + 1, -1);
+    const bool rowAgain = states.rowVisit[row] == states.stay;
+    states.rowVisit[row] = states.stay;
+    if (!rowAgain && states.set.empty()) {
+        states.list.push_back(state);
+        return false;
+    }
+    if (states.set.empty()) states.set.insert(states.list.begin(), states.list.end());
+    return !states.set.insert(state).second;
 }
 
 int32_t lastOrderOf(const Module& song) {
@@ -135,9 +184,7 @@ void scannedLoopOf(const void* context, int32_t channel, int32_t& loopRow, int32
 SongDurationScan measureSongDuration(Module& song, DurationTickStep step, PatternLoopOf loopOf,
                                      void* context) {
     std::vector<std::vector<bool>> played(OrderTableSize); // rows played, per order
-    // The states of play since the last change of order: only a change of order leads to rows not yet
-    // played, so a state seen again within one order means the song goes round in it for ever.
-    std::unordered_set<PlayState, PlayStateHash> withinOrder;
+    StatesInOrder withinOrder;
     bool pastLastOrder = false;
     int64_t frames = 0;
     int64_t ticks = 0;
@@ -157,8 +204,8 @@ SongDurationScan measureSongDuration(Module& song, DurationTickStep step, Patter
                 break;
             }
             rows[song.currentRow] = true;
-            if (orderChange) withinOrder.clear();
-            if (!withinOrder.insert(playStateOf(song, loopOf, context)).second) {
+            if (orderChange) leaveOrder(withinOrder);
+            if (seenBefore(withinOrder, song, loopOf, context)) {
                 end = pastLastOrder ? SongEnd::Restarts : SongEnd::LoopsForever;
                 break;
             }
