@@ -150,7 +150,7 @@ struct StatesInOrder {
 
 void leaveOrder(StatesInOrder& states) {
     states.list.clear();
-    states.set.clear();
+    if (!states.set.empty()) states.set = {}; // a cleared table would keep its buckets to wipe every time
     ++states.stay;
 }
 

@@ -117,6 +117,18 @@ TEST(SongDuration, ASpeedChangeInTheLoopIsPartOfTheState) {
     EXPECT_EQ(scan.end, SongEnd::LoopsForever);
 }
 
+// Six channels' E6F loops back to row 0 nest like the wheels of a counter: millions of passes, each in a
+// state of its own, so the scan keeps every state of the one order until its bound.
+TEST(SongDuration, NestedLoopsInOneOrderAreScannedWithinTheBound) {
+    TestSong t(6, {8});
+    t.song.defaultSpeed = 1;
+    t.song.defaultBpm = 255;
+    for (int32_t c = 0; c < 6; ++c) t.cell(0, c + 1, c) = {0, 0, 0, EffectE, 0x6F};
+    const SongDurationScan scan = scanSongDuration(t.song);
+    EXPECT_EQ(scan.frames, MaxSongDurationFrames);
+    EXPECT_EQ(scan.end, SongEnd::NoRepeatSeen);
+}
+
 TEST(SongDuration, AForwardJumpSkipsOrders) {
     TestSong t(1, {4, 4, 4});
     t.cell(0, 1, 0) = {0, 0, 0, EffectJump, 2};
