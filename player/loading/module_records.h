@@ -114,6 +114,7 @@ struct Module {
     int32_t patternDelay;
     int32_t nextRow;
     int32_t nextOrder;
+    int32_t nextPatternRow;  // where the next pattern starts when this one ends by itself (a loop's row)
     TickHandler tickHandler;
     SampleLoadCallback sampleLoader;
 };

@@ -19,6 +19,23 @@ inline constexpr uint8_t lowNibble(uint8_t value) {
     return value & 0x0F;
 }
 
+// A volume set by a note, a command or a slide; it also ends the silence a tremor left.
+inline void setChannelVolume(MusicChannel& channel, int32_t volume) {
+    channel.volume = volume;
+    channel.tremorSilenced = 0;
+    channel.updateFlags |= UpdateVolume;
+}
+
+// E9y: the playing note starts again at its pitch and volume; its envelopes run on.
+inline void retriggerNote(MusicChannel& channel) {
+    channel.updateFlags |= StartVoice | UpdateFrequency | UpdateVolume;
+}
+
+// A tremor's silence lasts beyond its own ticks, until a volume is set.
+inline void holdTremorSilence(MusicChannel& channel) {
+    if (channel.tremorSilenced != 0) channel.volumeDelta = -channel.volume;
+}
+
 // value + amount, no higher than ceiling (a value already above it is pulled down).
 inline constexpr int32_t raisedTo(int32_t value, int32_t amount, int32_t ceiling) {
     return std::min(value + amount, ceiling);

@@ -59,8 +59,9 @@ struct ChannelRowState {
     int32_t savedVolume; // volume, period and panning before this row (for EDy)
     int32_t savedPeriod;
     int32_t savedPanning;
-    bool noteStarts; // a note in the cell, not held by a tone portamento
-    bool portaGuard; // 3xx, 5xy or the volume column's Fy: the note only aims the slide
+    bool noteStarts;  // a note in the cell, not held by a tone portamento
+    bool portaGuard;  // 3xx, 5xy or the volume column's Fy: the note only aims the slide
+    bool cellHasNote; // a note or key-off in the cell, whatever becomes of it
 };
 
 // The cell's effect at the row tick, flow control included.
@@ -70,6 +71,14 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
 inline bool delaysNote(const PatternCell& cell) {
     return cell.effect == EffectExtended && highNibble(cell.effectParam) == ExtendedNoteDelay &&
            lowNibble(cell.effectParam) != 0;
+}
+
+// Whether the cell's note, instrument and volume column act on this later tick: always, unless the cell
+// delays them (then only after the tick its note starts on, and never for a delay of speed or more).
+inline bool cellActsOnTick(const Module& song, const PatternCell& cell, int32_t tick) {
+    if (!delaysNote(cell)) return true;
+    const int32_t delay = lowNibble(cell.effectParam);
+    return delay < song.speed && tick > delay;
 }
 
 // E5y: the finetune it gives the channel's note, (y - 8) x 16 in 1/128 semitones.
@@ -84,4 +93,4 @@ inline int8_t finetuneOfParam(uint8_t param) {
 
 // The cell's effect on a later tick.
 void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cell,
-                     const Instrument& instrument, Sample& sample);
+                     const Instrument& instrument);

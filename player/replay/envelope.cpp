@@ -93,30 +93,35 @@ void stepEnvelope(MusicChannel& channel, const Envelope& envelope, EnvelopeState
     ++state.tick;
 }
 
-void setVolumeEnvelopePosition(MusicChannel& channel, const Instrument& instrument, int32_t tick) {
-    const EnvelopePoint* points = instrument.volumeEnvelopePoints;
-    const int32_t count = usablePointCount(instrument.volumePointCount);
+void setEnvelopePosition(const Envelope& envelope, EnvelopeState state, int32_t tick) {
+    const EnvelopePoint* points = envelope.points;
+    const int32_t count = usablePointCount(envelope.pointCount);
     if (count == 0) return;
     int32_t i = 0;
     while (tick > points[i + 1].tick && i < count) ++i;
-    channel.volEnvPoint = i;
+    state.point = i;
     if (i >= count - 1) {
-        channel.volEnvOutput = pointLevel(points[count - 1]);
-        channel.volEnvDone = 1;
+        state.output = pointLevel(points[count - 1]);
+        state.done = 1;
         return;
     }
-    channel.volEnvDone = 0;
-    channel.volEnvTick = tick;
-    channel.volEnvStep = segmentStep(points[i], points[i + 1]);
-    channel.volEnvPoint = i + 1;
-    channel.volEnvValue = confinedValue(static_cast<int64_t>(pointLevel(points[i])) * FixedOne +
-                                        static_cast<int64_t>(tick - points[i].tick) * channel.volEnvStep);
-    channel.volEnvOutput = channel.volEnvValue >> FixedShift;
+    state.done = 0;
+    state.tick = tick;
+    state.step = segmentStep(points[i], points[i + 1]);
+    state.point = i + 1;
+    state.value = confinedValue(static_cast<int64_t>(pointLevel(points[i])) * FixedOne +
+                                static_cast<int64_t>(tick - points[i].tick) * state.step);
+    state.output = state.value >> FixedShift;
 }
 
 void triggerInstrument(MusicChannel& channel, const Sample& sample) {
     channel.volume = sample.volume;
     channel.panning = sample.panning;
+    channel.tremorSilenced = 0;
+    restartInstrument(channel);
+}
+
+void restartInstrument(MusicChannel& channel) {
     restartEnvelope(volumeEnvelopeState(channel), MaxEnvelopeLevel);
     restartEnvelope(panningEnvelopeState(channel), PanningEnvelopeCentre);
     channel.keyOff = 0;
@@ -126,14 +131,13 @@ void triggerInstrument(MusicChannel& channel, const Sample& sample) {
     if (lowNibble(channel.waveControl) < PhaseKeptOnTrigger) channel.vibPos = 0;
     if (highNibble(channel.waveControl) < PhaseKeptOnTrigger) channel.tremPos = 0;
     channel.tremorCounter = 0;
+    channel.tremorSounding = 0;
     channel.updateFlags |= UpdateVolume | UpdatePanning;
 }
 
 void releaseNote(MusicChannel& channel, const Instrument& instrument) {
     channel.keyOff = 1;
-    if ((instrument.volumeEnvelopeFlags & EnvelopeOn) != 0) return;
-    channel.volume = 0;
-    channel.updateFlags |= UpdateVolume;
+    if ((instrument.volumeEnvelopeFlags & EnvelopeOn) == 0) setChannelVolume(channel, 0);
 }
 
 void stepChannelEnvelopes(MusicChannel& channel, const Instrument& instrument) {

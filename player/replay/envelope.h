@@ -21,8 +21,8 @@ EnvelopeState volumeEnvelopeState(MusicChannel& channel);
 EnvelopeState panningEnvelopeState(MusicChannel& channel);
 // Advances one envelope by one tick (loop before last point and sustain) and sets updateFlag.
 void stepEnvelope(MusicChannel& channel, const Envelope& envelope, EnvelopeState state, uint8_t updateFlag);
-// Moves the volume envelope to tick (the Lxx effect).
-void setVolumeEnvelopePosition(MusicChannel& channel, const Instrument& instrument, int32_t tick);
+// Moves an envelope's follower to tick (the Lxx effect).
+void setEnvelopePosition(const Envelope& envelope, EnvelopeState state, int32_t tick);
 // One tick of both envelopes (where on and not done) and of the fadeout after key-off.
 void stepChannelEnvelopes(MusicChannel& channel, const Instrument& instrument);
 // Key-off: the note is released; without a volume envelope its volume drops to 0 (a later volume command
@@ -30,3 +30,5 @@ void stepChannelEnvelopes(MusicChannel& channel, const Instrument& instrument);
 void releaseNote(MusicChannel& channel, const Instrument& instrument);
 // Resets volume and panning from the sample, the envelopes, fadeout, oscillators and tremor.
 void triggerInstrument(MusicChannel& channel, const Sample& sample);
+// The same without volume and panning, which stay as the channel has them.
+void restartInstrument(MusicChannel& channel);

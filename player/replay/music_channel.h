@@ -72,6 +72,8 @@ struct MusicChannel {
     uint8_t finePortaDownMemory;
     int8_t finetune;           // of the playing note: its sample's, or what E5y set for it
     uint8_t pendingInstrument; // a cell's instrument number without a note, taken by the next note
+    uint8_t tremorSounding;    // the tremor is in its on phase; tremorCounter holds the ticks it has left
+    uint8_t tremorSilenced;    // the last tremor tick muted the note, and nothing has set the volume since
 };
 
 extern MusicChannel channels[MaxChannels];

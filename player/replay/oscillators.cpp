@@ -1,5 +1,6 @@
 #include "player/replay/oscillators.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "player/replay/effect_helpers.h"
@@ -91,6 +92,11 @@ int32_t autoVibratoWave(uint8_t type, int32_t phase) {
     }
 }
 
+// A channel that never had a Txy counts as T00: one tick on, one tick off.
+uint8_t tremorPhaseTicks(uint8_t ticks) {
+    return std::max<uint8_t>(ticks, 1);
+}
+
 } // namespace
 
 void applyVibrato(MusicChannel& channel) {
@@ -124,14 +130,20 @@ void applyTremolo(MusicChannel& channel) {
         delta = -delta;
     }
     channel.volumeDelta = delta;
+    channel.tremorSilenced = 0; // the tremolo sets the level heard
     channel.tremPos = wrappedPhase(channel.tremPos + channel.tremSpeed);
     channel.updateFlags |= UpdateVolume;
 }
 
 void applyTremor(MusicChannel& channel) {
-    if (channel.tremorCounter >= channel.tremorOnTicks) channel.volumeDelta = -channel.volume;
-    ++channel.tremorCounter;
-    if (channel.tremorCounter >= channel.tremorOnTicks + channel.tremorOffTicks) channel.tremorCounter = 0;
+    if (channel.tremorCounter == 0) {
+        channel.tremorSounding = channel.tremorSounding == 0;
+        channel.tremorCounter =
+            tremorPhaseTicks(channel.tremorSounding != 0 ? channel.tremorOnTicks : channel.tremorOffTicks);
+    }
+    --channel.tremorCounter;
+    channel.tremorSilenced = channel.tremorSounding == 0;
+    holdTremorSilence(channel);
     channel.updateFlags |= UpdateVolume;
 }
 

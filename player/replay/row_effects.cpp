@@ -6,8 +6,10 @@
 #include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
+#include "player/replay/global_volume.h"
 #include "player/replay/oscillators.h"
 #include "player/replay/sequencer.h"
+#include "player/replay/volume_column.h"
 
 namespace {
 
@@ -47,13 +49,9 @@ void setPanning(MusicChannel& channel, int32_t panning) {
     channel.updateFlags |= UpdatePanning;
 }
 
-void setVolume(MusicChannel& channel, int32_t volume) {
-    channel.volume = volume;
-    channel.updateFlags |= UpdateVolume;
-}
-
-void setGlobalVolume(Module& song, MusicChannel& channel, uint8_t param) {
-    song.globalVolume = std::min<int32_t>(param, MaxVolume);
+// Gxx: this channel hands the new song volume on at once, the others at their next volume update.
+void globalVolume(Module& song, MusicChannel& channel, uint8_t param) {
+    setGlobalVolume(song, param);
     channel.updateFlags |= UpdateVolume;
 }
 
@@ -70,17 +68,16 @@ void rememberMultiRetrig(MusicChannel& channel, uint8_t param) {
     channel.retrigInterval = lowNibble(param);
 }
 
-// T00 keeps the on- and off-times it finds, even the zeros of a channel that never had a Txy.
+// T00 keeps the last on- and off-times; the tremor counts on the later ticks only.
 void tremor(MusicChannel& channel, uint8_t param) {
-    if (param != 0) {
-        channel.tremorOnTicks = highNibble(param) + 1;
-        channel.tremorOffTicks = lowNibble(param) + 1;
-    }
-    applyTremor(channel);
+    if (param == 0) return;
+    channel.tremorOnTicks = highNibble(param) + 1;
+    channel.tremorOffTicks = lowNibble(param) + 1;
 }
 
-void tonePorta(MusicChannel& channel, uint8_t param) {
-    rememberIfSet(channel.portaSpeed, param);
+// Beside the volume column's Fy, the volume column's speed holds for the cell (both slide on later ticks).
+void tonePorta(MusicChannel& channel, const PatternCell& cell) {
+    if (!isVolumeColumnTonePorta(cell.volumeColumn)) rememberIfSet(channel.portaSpeed, cell.effectParam);
     aimTonePorta(channel);
 }
 
@@ -94,10 +91,13 @@ void vibratoVolumeSlide(MusicChannel& channel, uint8_t param) {
     applyVibrato(channel);
 }
 
-// Lxx moves only a volume envelope that plays.
+// Lxx moves a volume envelope that plays, and the panning envelope where the volume envelope has its
+// sustain flag (the rule songs were written to).
 void envelopePosition(MusicChannel& channel, const Instrument& instrument, uint8_t param) {
     if ((instrument.volumeEnvelopeFlags & EnvelopeOn) != 0)
-        setVolumeEnvelopePosition(channel, instrument, param);
+        setEnvelopePosition(volumeEnvelope(instrument), volumeEnvelopeState(channel), param);
+    if ((instrument.volumeEnvelopeFlags & EnvelopeSustain) != 0)
+        setEnvelopePosition(panningEnvelope(instrument), panningEnvelopeState(channel), param);
 }
 
 void setVibrato(MusicChannel& channel, uint8_t param) {
@@ -123,12 +123,12 @@ void extraFinePorta(MusicChannel& channel, uint8_t& memory, uint8_t y, int32_t d
 
 void fineVolumeUp(MusicChannel& channel, uint8_t y) {
     rememberIfSet(channel.fineVolumeSlideMemory, y);
-    setVolume(channel, raisedTo(channel.volume, channel.fineVolumeSlideMemory, MaxVolume));
+    setChannelVolume(channel, raisedTo(channel.volume, channel.fineVolumeSlideMemory, MaxVolume));
 }
 
 void fineVolumeDown(MusicChannel& channel, uint8_t y) {
     rememberIfSet(channel.fineVolumeSlideMemory, y);
-    setVolume(channel, loweredToZero(channel.volume, channel.fineVolumeSlideMemory));
+    setChannelVolume(channel, loweredToZero(channel.volume, channel.fineVolumeSlideMemory));
 }
 
 // EDy: the row's changes wait for tick y; ED0 plays them at once.
@@ -156,12 +156,15 @@ void applyExtendedRowEffect(Module& song, MusicChannel& channel, uint8_t param,
     case ExtendedSetPanning: setPanning(channel, y * PanningNibbleUnit); break;
     case ExtendedFineVolumeUp: fineVolumeUp(channel, y); break;
     case ExtendedFineVolumeDown: fineVolumeDown(channel, y); break;
+    case ExtendedRetrigger:
+        if (y == 0 && !state.cellHasNote) retriggerNote(channel); // E90 restarts the playing note here
+        break;
     case ExtendedNoteCut:
-        if (y == 0) setVolume(channel, 0); // EC0 cuts on the row tick, ECy on tick y
+        if (y == 0) setChannelVolume(channel, 0); // EC0 cuts on the row tick, ECy on tick y
         break;
     case ExtendedNoteDelay: holdBackForNoteDelay(channel, state, y); break;
     case ExtendedPatternDelay: delayPattern(song, y); break;
-    default: break; // E0y, E3y, E9y, EFy: nothing at the row tick
+    default: break; // E0y, E3y, EFy: nothing at the row tick; E9y with y != 0 acts on later ticks
     }
 }
 
@@ -183,7 +186,7 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
     switch (cell.effect) {
     case EffectPortaUp: rememberIfSet(channel.portaUpMemory, param); break;
     case EffectPortaDown: rememberIfSet(channel.portaDownMemory, param); break;
-    case EffectTonePorta: tonePorta(channel, param); break;
+    case EffectTonePorta: tonePorta(channel, cell); break;
     case EffectVibrato: setVibrato(channel, param); break;
     case EffectTonePortaVolumeSlide: tonePortaVolumeSlide(channel, param); break;
     case EffectVibratoVolumeSlide: vibratoVolumeSlide(channel, param); break;
@@ -192,12 +195,12 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
     case EffectSampleOffset: sampleOffset(channel, state, param); break;
     case EffectVolumeSlide: rememberIfSet(channel.volumeSlideMemory, param); break;
     case EffectPositionJump: positionJump(song, param, flow); break;
-    case EffectSetVolume: setVolume(channel, param); break; // deliberately not capped
+    case EffectSetVolume: setChannelVolume(channel, param); break; // deliberately not capped
     case EffectPatternBreak: patternBreak(song, param, flow); break;
     case EffectExtended: applyExtendedRowEffect(song, channel, param, state); break;
     case EffectSpeedTempo: setSpeedOrTempo(song, param); break;
-    case EffectGlobalVolume: setGlobalVolume(song, channel, param); break;
-    case EffectGlobalVolumeSlide: rememberIfSet(song.globalVolumeSlideMemory, param); break; // song-wide
+    case EffectGlobalVolume: globalVolume(song, channel, param); break;
+    case EffectGlobalVolumeSlide: applyGlobalVolumeRowEffect(song, cell); break; // song-wide memory
     case EffectKeyOff: break; // K00 is taken with the key-off note, before the envelopes step
     case EffectEnvelopePosition: envelopePosition(channel, *state.instrument, param); break;
     case EffectPanningSlide: rememberPanningSlide(channel, param); break;

@@ -33,7 +33,10 @@ void patternLoop(Module& song, PatternLoopState loop, uint8_t count) {
     } else {
         --loop.loopCount;
     }
-    if (loop.loopCount != 0) song.nextRow = loop.loopRow;
+    if (loop.loopCount == 0) return;
+    song.nextRow = loop.loopRow;
+    // The loop's row stays the row a following pattern starts at, once this one ends by itself.
+    song.nextPatternRow = loop.loopRow;
 }
 
 // F00 keeps the speed (a speed of 0 would run the rows at one a tick).

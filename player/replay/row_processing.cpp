@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
 #include "player/replay/oscillators.h"
@@ -31,13 +32,33 @@ void takeInstrumentAndNote(MusicChannel& channel, const PatternCell& cell, bool 
     channel.noteIndex = cell.note - 1;
 }
 
-void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& cell, RowFlowState& flow) {
-    const bool guard = guardsPorta(cell);
-    const bool noteStarts = isNote(cell.note) && !guard;
-    if (!guard) takeInstrumentAndNote(channel, cell, noteStarts);
+// The note a cell sounds with its sample's relative note; notes below the first play as the first.
+uint8_t realNoteOf(uint8_t note, const Sample& sample) {
+    return static_cast<uint8_t>(std::max(note + sample.relativeNote - 1, 0));
+}
+
+void setNotePeriod(const Module& song, MusicChannel& channel, uint8_t note, const Sample& sample) {
+    channel.realNote = realNoteOf(note, sample);
+    channel.notePeriod = notePeriodFor(song, channel.realNote, channel.finetune);
+}
+
+// K00 turns the cell's note into a key-off: the playing note is released instead of a new one starting.
+PatternCell asPlayed(const PatternCell& cell) {
+    PatternCell played = cell;
+    if (cell.effect == EffectKeyOff && cell.effectParam == 0 && isNote(cell.note)) played.note = KeyOffNote;
+    return played;
+}
+
+void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& written, RowFlowState& flow) {
+    const PatternCell cell = asPlayed(written);
+    // Nothing of a delayed cell acts before its tick: note, instrument and volume column wait.
+    const bool delayed = delaysNote(cell);
+    const bool guard = !delayed && guardsPorta(cell);
+    const bool noteStarts = !delayed && isNote(cell.note) && !guard;
+    if (!guard && !delayed) takeInstrumentAndNote(channel, cell, noteStarts);
     const ChannelSound sound = lookUpSound(song, channel);
     const ChannelRowState state{sound.instrument, sound.sample, channel.volume, channel.period,
-                                channel.panning,  noteStarts,   guard};
+                                channel.panning,  noteStarts,   guard,          cell.note != 0};
 
     // A tremolo that stops leaves its last offset in the volume.
     if (channel.lastEffect == EffectTremolo && cell.effect != EffectTremolo) {
@@ -52,23 +73,24 @@ void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& c
     } else if (noteStarts) {
         channel.finetune = sound.sample->finetune;
     }
-    if (isNote(cell.note)) {
-        channel.realNote = static_cast<uint8_t>(cell.note + sound.sample->relativeNote - 1);
-        channel.notePeriod = notePeriodFor(song, channel.realNote, channel.finetune);
+    if (isNote(cell.note) && !delayed) {
+        setNotePeriod(song, channel, cell.note, *sound.sample);
         if (!guard) channel.period = channel.notePeriod;
         channel.updateFlags = StartVoice;
     }
     channel.periodDelta = 0;
     channel.updateFlags |= UpdateFrequency | UpdateVolume;
-    if (cell.instrument != 0) triggerInstrument(channel, *sound.sample);
-    if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
-    // A delayed key-off waits for its tick; Kxx with xx != 0 acts on tick xx.
-    if ((cell.note == KeyOffNote && !delaysNote(cell)) ||
-        (cell.effect == EffectKeyOff && cell.effectParam == 0))
-        releaseNote(channel, *sound.instrument);
+    if (!delayed) {
+        if (cell.instrument != 0) triggerInstrument(channel, *sound.sample);
+        // The key-off comes first: a volume in the volume column then holds while the note fades out.
+        if (cell.note == KeyOffNote || (cell.effect == EffectKeyOff && cell.effectParam == 0))
+            releaseNote(channel, *sound.instrument);
+        if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
+    }
     stepChannelEnvelopes(channel, *sound.instrument);
     applyRowEffect(song, channel, cell, state, flow);
     applyAutoVibrato(channel, *sound.instrument);
+    holdTremorSilence(channel);
     updateVoice(channel, *sound.sample, song);
 }
 
@@ -108,6 +130,26 @@ int32_t playedChannelCount(const Module& song) {
 int32_t notePeriodFor(const Module& song, int32_t realNote, int8_t finetune) {
     if ((song.flags & LinearFrequencyFlag) != 0) return linearPeriod(realNote, finetune);
     return amigaPeriod(realNote, finetune);
+}
+
+void startDelayedNote(const Module& song, MusicChannel& channel, const PatternCell& cell) {
+    const bool noteStarts = isNote(cell.note);
+    takeInstrumentAndNote(channel, cell, noteStarts);
+    const ChannelSound sound = lookUpSound(song, channel);
+    if (noteStarts) {
+        channel.finetune = sound.sample->finetune;
+        setNotePeriod(song, channel, cell.note, *sound.sample);
+    }
+    // Without an instrument number the note keeps the channel's volume and panning.
+    if (cell.instrument != 0) {
+        triggerInstrument(channel, *sound.sample);
+    } else {
+        restartInstrument(channel);
+    }
+    channel.period = channel.notePeriod;
+    channel.updateFlags |= UpdateFrequency;
+    if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
+    channel.updateFlags |= StartVoice; // a new note, also under a volume-column portamento
 }
 
 void processRow(Module& song) {

@@ -16,5 +16,8 @@ ChannelSound lookUpSound(const Module& song, const MusicChannel& channel);
 const PatternCell* currentRowCells(const Module& song);
 // The channels the replay keeps for the song: channelCount, at most the 32 of the table.
 int32_t playedChannelCount(const Module& song);
+// A delayed cell on its tick: its instrument and note are taken and the note starts as a new note (its
+// volume column's row-tick meaning included); the caller looks the sound up again.
+void startDelayedNote(const Module& song, MusicChannel& channel, const PatternCell& cell);
 // The period of realNote with finetune on the song's frequency table.
 int32_t notePeriodFor(const Module& song, int32_t realNote, int8_t finetune);

@@ -44,12 +44,15 @@ void decideNextPosition(Module& song) {
     if (song.nextRow >= rowCountOfOrder(song, song.currentOrder)) {
         const int32_t following = song.currentOrder + 1;
         song.nextOrder = following >= playedOrderCount(song) ? restartOrder(song) : following;
-        song.nextRow = 0;
+        song.nextRow = song.nextPatternRow;
     }
 }
 
 void moveToNextRow(Module& song) {
-    if (song.nextOrder >= 0) song.currentOrder = song.nextOrder;
+    if (song.nextOrder >= 0) {
+        song.currentOrder = song.nextOrder;
+        song.nextPatternRow = 0; // a pattern loop's row is used by one pattern change only
+    }
     if (song.nextRow >= 0) song.currentRow = song.nextRow;
     confinePosition(song);
 }
@@ -85,6 +88,7 @@ void resetSongPosition(Module& song) {
     song.globalVolume = song.initialGlobalVolume;
     song.nextOrder = -1;
     song.nextRow = -1;
+    song.nextPatternRow = 0;
     song.speed = song.defaultSpeed;
     song.currentRow = 0;
     song.currentOrder = 0;

@@ -10,23 +10,37 @@ inline constexpr int64_t MaxSongDurationFrames = int64_t{30} * 60 * mixRate; // 
 // fastest tempo a loaded song can have, take 183 750 ticks).
 inline constexpr int64_t MaxScannedTicks = int64_t{1} << 18;
 
-// What a duration scan found: the song's frames once through and the ticks it stepped to find them.
+// How a song's once-through ends.
+enum class SongEnd : uint8_t {
+    Restarts,     // it played on past its last order and came back to a row it had played
+    LoopsForever, // it came back to where it had been without ever playing past its last order
+    NoRepeatSeen, // the scan's bounds came first
+};
+
+// What a duration scan found: the song's frames once through, the ticks it stepped to find them, and how
+// it ends.
 struct SongDurationScan {
     int64_t frames;
     int64_t ticks;
+    SongEnd end = SongEnd::NoRepeatSeen;
 };
 
-// Output frames of the song once through: from play start (at startOrder, row 0) until it first comes back to
-// an order and row it has played (the wrap to the restart position or a jump back; the repeats of a pattern
-// loop do not count), at most MaxSongDurationFrames or the frames of MaxScannedTicks ticks. Follows the
-// sequencer's flow effects on a copy of the song's playback fields: the song, the channels and the voices
-// stay as they are, so it may run on any thread, beside a song that plays (the patterns are only read).
+// Output frames of the song once through: from play start (at startOrder, row 0) until it first comes back
+// to an order and row it has played by a change of order (the wrap to the restart position or a jump back;
+// the repeats of a pattern loop do not count), or, within one order, to a state of play it has been in
+// (row, pattern loops, speed, tempo and global volume: from there it repeats for ever), at most
+// MaxSongDurationFrames or the frames of MaxScannedTicks ticks. Follows the sequencer's flow and global
+// volume effects on a copy of the song's playback fields: the song, the channels and the voices stay as
+// they are, so it may run on any thread, beside a song that plays (the patterns are only read).
 int64_t songDurationFrames(const Module& song, int32_t startOrder = 0);
-// The same scan, with the ticks it stepped.
+// The same scan, with the ticks it stepped and how the song ends.
 SongDurationScan scanSongDuration(const Module& song, int32_t startOrder = 0);
 
 // One tick of a song being measured, with the measurer's own state.
 using DurationTickStep = void (*)(Module& song, void* context);
-// Steps the song from where it stands with step, tick by tick, until it comes back to an order and row it
-// has played, within the same bounds as the scan.
-SongDurationScan measureSongDuration(Module& song, DurationTickStep step, void* context);
+// Where the measurer keeps channel c's pattern loop: its loop row and count.
+using PatternLoopOf = void (*)(const void* context, int32_t channel, int32_t& loopRow, int32_t& loopCount);
+// Steps the song from where it stands with step, tick by tick, until it repeats as the scan tells it,
+// within the same bounds as the scan.
+SongDurationScan measureSongDuration(Module& song, DurationTickStep step, PatternLoopOf loopOf,
+                                     void* context);

@@ -5,8 +5,10 @@
 #include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
+#include "player/replay/global_volume.h"
 #include "player/replay/oscillators.h"
 #include "player/replay/pitch.h"
+#include "player/replay/row_processing.h"
 #include "player/replay/volume_column.h"
 
 namespace {
@@ -25,8 +27,7 @@ constexpr RetrigVolumeChange RetrigVolumeChanges[16] = {
 };
 
 void slideVolume(MusicChannel& channel) {
-    channel.volume = nibbleSlide(channel.volume, channel.volumeSlideMemory, MaxVolume);
-    channel.updateFlags |= UpdateVolume;
+    setChannelVolume(channel, nibbleSlide(channel.volume, channel.volumeSlideMemory, MaxVolume));
 }
 
 void vibrato(MusicChannel& channel) {
@@ -80,23 +81,23 @@ void multiRetrig(MusicChannel& channel, int32_t tick) {
     if (channel.retrigVolumeMode == 0) return;
     const RetrigVolumeChange& change = RetrigVolumeChanges[lowNibble(channel.retrigVolumeMode)];
     const int32_t volume = channel.volume * change.multiplier / change.divisor + change.addend;
-    channel.volume = std::clamp(volume, 0, MaxVolume);
-    channel.updateFlags |= UpdateVolume;
+    setChannelVolume(channel, std::clamp(volume, 0, MaxVolume));
 }
 
-// EDy: the held-back note starts on tick y; every other later tick keeps the row's changes from the voice.
-// A delayed key-off only releases; a cell with neither note nor instrument restarts the playing note as it
-// stands.
-void noteDelay(MusicChannel& channel, const PatternCell& cell, const Instrument& instrument, Sample& sample,
-               int32_t tick) {
+// EDy: the held-back cell starts on tick y as it would have started undelayed; every other later tick keeps
+// the row's changes from the voice. A delay of speed or more never plays, pattern delay or not. A delayed
+// key-off releases; a cell with neither note nor instrument restarts the playing note as it stands.
+void noteDelay(const Module& song, MusicChannel& channel, const PatternCell& cell,
+               const Instrument& instrument, int32_t tick) {
     const uint8_t delay = lowNibble(cell.effectParam);
     if (delay == 0) return; // ED0 played on the row tick
-    if (tick != delay) {
+    if (tick != delay || delay >= song.speed) {
         channel.updateFlags &= ~HeldBackUpdates;
         return;
     }
     if (cell.note == KeyOffNote) {
         releaseNote(channel, instrument);
+        if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
         return;
     }
     if (cell.note == 0 && cell.instrument == 0) {
@@ -104,22 +105,15 @@ void noteDelay(MusicChannel& channel, const PatternCell& cell, const Instrument&
         channel.updateFlags |= HeldBackUpdates;
         return;
     }
-    triggerInstrument(channel, sample);
-    channel.period = channel.notePeriod;
-    channel.updateFlags |= UpdateFrequency;
-    if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
-    channel.updateFlags |= StartVoice;
+    startDelayedNote(song, channel, cell);
 }
 
 void retrigger(MusicChannel& channel, uint8_t interval, int32_t tick) {
-    if (interval != 0 && tick % interval == 0)
-        channel.updateFlags |= StartVoice | UpdateFrequency | UpdateVolume;
+    if (interval != 0 && tick % interval == 0) retriggerNote(channel);
 }
 
 void noteCut(MusicChannel& channel, uint8_t cutTick, int32_t tick) {
-    if (tick != cutTick) return;
-    channel.volume = 0;
-    channel.updateFlags |= UpdateVolume;
+    if (tick == cutTick) setChannelVolume(channel, 0);
 }
 
 // Kxx: the key-off on tick xx of the row; none when the row is shorter.
@@ -128,19 +122,15 @@ void keyOffOnTick(const Module& song, MusicChannel& channel, const Instrument& i
     if (keyOffTick == tick && keyOffTick < song.speed) releaseNote(channel, instrument);
 }
 
-void applyExtendedTickEffect(MusicChannel& channel, const PatternCell& cell, const Instrument& instrument,
-                             Sample& sample, int32_t tick) {
+void applyExtendedTickEffect(const Module& song, MusicChannel& channel, const PatternCell& cell,
+                             const Instrument& instrument, int32_t tick) {
     const uint8_t y = lowNibble(cell.effectParam);
     switch (highNibble(cell.effectParam)) {
     case ExtendedRetrigger: retrigger(channel, y, tick); break; // envelopes keep running
     case ExtendedNoteCut: noteCut(channel, y, tick); break;
-    case ExtendedNoteDelay: noteDelay(channel, cell, instrument, sample, tick); break;
+    case ExtendedNoteDelay: noteDelay(song, channel, cell, instrument, tick); break;
     default: break; // the other E-effects act at the row tick only
     }
-}
-
-void slideGlobalVolume(Module& song) {
-    song.globalVolume = nibbleSlide(song.globalVolume, song.globalVolumeSlideMemory, MaxVolume);
 }
 
 void slidePanning(MusicChannel& channel) {
@@ -151,7 +141,7 @@ void slidePanning(MusicChannel& channel) {
 } // namespace
 
 void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cell,
-                     const Instrument& instrument, Sample& sample) {
+                     const Instrument& instrument) {
     const int32_t tick = song.currentTick;
     switch (cell.effect) {
     case EffectArpeggio: arpeggio(song, channel, cell.effectParam, tick); break;
@@ -163,7 +153,7 @@ void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cel
     case EffectVibratoVolumeSlide: vibratoVolumeSlide(channel); break;
     case EffectTremolo: applyTremolo(channel); break; // moves its own phase
     case EffectVolumeSlide: slideVolume(channel); break;
-    case EffectExtended: applyExtendedTickEffect(channel, cell, instrument, sample, tick); break;
+    case EffectExtended: applyExtendedTickEffect(song, channel, cell, instrument, tick); break;
     case EffectGlobalVolumeSlide: slideGlobalVolume(song); break; // voices follow at their next volume update
     case EffectPanningSlide: slidePanning(channel); break;
     case EffectMultiRetrig: multiRetrig(channel, tick); break;

@@ -1,5 +1,6 @@
 #include "player/replay/tick_processing.h"
 
+#include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
 #include "player/replay/oscillators.h"
@@ -14,14 +15,16 @@ void processTick(Module& song) {
     for (int32_t c = 0; c < count; ++c) {
         MusicChannel& channel = channels[c];
         const PatternCell& cell = cells[c];
-        const ChannelSound sound = lookUpSound(song, channel);
+        ChannelSound sound = lookUpSound(song, channel);
         channel.volumeDelta = 0;
         channel.periodDelta = 0;
         channel.updateFlags = 0;
         stepChannelEnvelopes(channel, *sound.instrument);
-        applyVolumeColumnTick(channel, cell.volumeColumn);
-        applyTickEffect(song, channel, cell, *sound.instrument, *sound.sample);
+        if (cellActsOnTick(song, cell, song.currentTick)) applyVolumeColumnTick(channel, cell.volumeColumn);
+        applyTickEffect(song, channel, cell, *sound.instrument);
+        if (delaysNote(cell)) sound = lookUpSound(song, channel); // the delayed note may have taken its own
         applyAutoVibrato(channel, *sound.instrument);
+        holdTremorSilence(channel);
         updateVoice(channel, *sound.sample, song);
     }
 }

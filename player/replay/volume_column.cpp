@@ -21,13 +21,11 @@ constexpr uint8_t TonePorta = 0xF;
 constexpr int32_t NibbleUnit = 16;
 
 void volumeDown(MusicChannel& channel, uint8_t amount) {
-    channel.volume = loweredToZero(channel.volume, amount);
-    channel.updateFlags |= UpdateVolume;
+    setChannelVolume(channel, loweredToZero(channel.volume, amount));
 }
 
 void volumeUp(MusicChannel& channel, uint8_t amount) {
-    channel.volume = raisedTo(channel.volume, amount, MaxVolume);
-    channel.updateFlags |= UpdateVolume;
+    setChannelVolume(channel, raisedTo(channel.volume, amount, MaxVolume));
 }
 
 // The volume column's panning slides leave the stored panning unclamped; the hand-over clamps what is heard.
@@ -41,8 +39,7 @@ void slidePanning(MusicChannel& channel, int32_t change) {
 void applyVolumeColumn(MusicChannel& channel, uint8_t volumeColumn) {
     const uint8_t y = lowNibble(volumeColumn);
     if (volumeColumn >= SetVolumeFirst && volumeColumn <= SetVolumeLast) {
-        channel.volume = volumeColumn - SetVolumeFirst;
-        channel.updateFlags |= UpdateVolume;
+        setChannelVolume(channel, volumeColumn - SetVolumeFirst);
         return;
     }
     switch (highNibble(volumeColumn)) {

@@ -145,6 +145,137 @@ TEST(EffectsCompat, RulesPerTick) {
     });
 }
 
+int32_t realNoteOf(const Module&, const MusicChannel& c) {
+    return c.realNote;
+}
+int32_t fadeoutOf(const Module&, const MusicChannel& c) {
+    return c.fadeoutVolume;
+}
+int32_t panEnvOutputOf(const Module&, const MusicChannel& c) {
+    return c.panEnvOutput;
+}
+
+// A delayed cell: nothing of it acts before its tick, and then it starts as it would undelayed.
+TEST(EffectsCompat, DelayedNotesPerTick) {
+    const SongShape threeTicks{.speed = 3};
+    const std::vector<PlacedCell> withoutInstrument = {
+        at(0, 0, NoteC4, Instrument1, SetVolume + 20, '8', 0x40), at(1, 0, NoteD4, 0, 0, 'E', 0xD2)};
+    const std::vector<PlacedCell> underPorta = {at(0, 0, NoteC4, Instrument1, 0),
+                                                at(1, 0, NoteD4, 0, 0xF1, 'E', 0xD2)};
+    const std::vector<PlacedCell> delayedInDelayedRow = {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xD4),
+                                                         at(0, 1, 0, 0, 0, 'E', 0xE1)};
+    expectTicks({
+        {"ED2 without an instrument keeps the channel's volume 20 (not the sample's 48)",
+         withoutInstrument,
+         volumeOf,
+         {20, 20, 20, 20, 20, 20},
+         threeTicks},
+        {"... and its panning 0x40", withoutInstrument, panningOf, {64, 64, 64, 64, 64, 64}, threeTicks},
+        {"... while the new note starts on tick 2",
+         withoutInstrument,
+         periodOf,
+         {PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodD4},
+         threeTicks},
+        {"ED4 at speed 3 never plays, not even in a row made six ticks long by EE1",
+         delayedInDelayedRow,
+         startsVoice,
+         {0, 0, 0, 0, 0, 0, 0},
+         SongShape{.channels = 2, .speed = 3}},
+        {"a volume-column portamento does not slide before tick 2, where the note starts anew",
+         underPorta,
+         periodOf,
+         {PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodD4, PeriodD4},
+         threeTicks},
+        {"... as a new note on a new voice", underPorta, startsVoice, {S, 0, 0, 0, 0, S, 0}, threeTicks},
+    });
+}
+
+// Key-offs: a volume-column volume after a key-off holds and fades; K00 releases instead of starting a note.
+TEST(EffectsCompat, KeyOffsPerTick) {
+    const SongShape fading{.speed = 3, .fadeout = 4096};
+    const std::vector<PlacedCell> keyOffWithVolume = {at(0, 0, NoteC4, Instrument1, 0),
+                                                      at(1, 0, KeyOffNote, 0, SetVolume + 32)};
+    const std::vector<PlacedCell> noteWithK00 = {at(0, 0, NoteC4, Instrument1, 0),
+                                                 at(1, 0, NoteD4, Instrument1, SetVolume + 16, 'K', 0x00)};
+    const SongShape rowPerTick{.speed = 1, .volumeEnvelopeFlags = EnvelopeOn};
+    expectTicks({
+        {"a key-off with volume 32 in the volume column plays on at 32 and fades out",
+         keyOffWithVolume,
+         voiceVolumeOf,
+         {95, 95, 95, 59, 55, 51},
+         fading},
+        {"... by the instrument's fadeout from the key-off on",
+         keyOffWithVolume,
+         fadeoutOf,
+         {65536, 65536, 65536, 61440, 57344, 53248},
+         fading},
+        {"a note with K00 starts nothing", noteWithK00, startsVoice, {S, 0}, rowPerTick},
+        {"... keeps the playing note's period", noteWithK00, periodOf, {PeriodC4, PeriodC4}, rowPerTick},
+        {"... and releases it", noteWithK00, keyOffOf, {0, 1}, rowPerTick},
+        {"... while its volume column acts", noteWithK00, volumeOf, {48, 16}, rowPerTick},
+    });
+}
+
+TEST(EffectsCompat, RowTickRulesPerTick) {
+    const SongShape fourTicks{.speed = 4};
+    const SongShape rowPerTick{.speed = 1};
+    const uint8_t NoteC5 = NoteC4 + 12;
+    const SongShape sustained{
+        .speed = 1, .volumeEnvelopeFlags = EnvelopeOn | EnvelopeSustain, .panningEnvelopeFlags = EnvelopeOn};
+    const SongShape unsustained{
+        .speed = 1, .volumeEnvelopeFlags = EnvelopeOn, .panningEnvelopeFlags = EnvelopeOn};
+    const std::vector<PlacedCell> setPosition = {at(0, 0, NoteC4, Instrument1, 0),
+                                                 at(1, 0, 0, 0, 0, 'L', 0x05)};
+    expectTicks({
+        // Fy and 3xx in one cell: two slides a tick, both at the volume column's 16 x 4 period units.
+        {"volume-column F1 with 301 slides 128 period units a tick",
+         {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, NoteC5, 0, 0xF1, '3', 0x01)},
+         periodOf,
+         {PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4 - 128, PeriodC4 - 256, PeriodC4 - 384},
+         fourTicks},
+
+        {"E90 without a note restarts the playing note on the row tick",
+         {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, 0, 0, 0, 'E', 0x90)},
+         startsVoice,
+         {S, 0, 0, S, 0, 0},
+         SongShape{.speed = 3}},
+        {"... on the other voice slot, the old one fading out",
+         {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, 0, 0, 0, 'E', 0x90)},
+         voiceSlotOf,
+         {0, 32},
+         rowPerTick},
+
+        // Lxx: the panning envelope (0, 0)-(10, 64) moves to tick 5 (level 31) only beside a sustain flag.
+        {"L05 with the volume envelope's sustain flag moves the panning envelope too",
+         setPosition,
+         panEnvOutputOf,
+         {0, 31, 38, 44},
+         sustained},
+        {"... and without it the panning envelope runs on",
+         setPosition,
+         panEnvOutputOf,
+         {0, 6, 12, 19},
+         unsustained},
+
+        // Notes below the range play at the lowest pitch instead of wrapping round to the top.
+        {"C-0 with relative note -1 plays the first note",
+         {at(0, 0, 1, Instrument1, 0)},
+         realNoteOf,
+         {0},
+         SongShape{.relativeNote = -1}},
+        {"... at the linear table's largest period",
+         {at(0, 0, 1, Instrument1, 0)},
+         periodOf,
+         {7680},
+         SongShape{.relativeNote = -1}},
+        {"... and at the Amiga table's",
+         {at(0, 0, 1, Instrument1, 0)},
+         periodOf,
+         {27392},
+         SongShape{.linear = false, .relativeNote = -12}},
+    });
+}
+
 // Two instruments of different default volumes and frames.
 struct TwoInstruments : testing::Test {
     TestSong test{SongShape{.rows = 4, .speed = 1}, {}};

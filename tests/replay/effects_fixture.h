@@ -46,7 +46,10 @@ struct SongShape {
     int32_t orders = 1;
     int32_t speed = 6;
     bool linear = true;
-    uint8_t volumeEnvelopeFlags = 0; // the envelope (0, 64)-(10, 0) is always stored; EnvelopeOn plays it
+    uint8_t volumeEnvelopeFlags = 0;  // the envelope (0, 64)-(10, 0) is always stored; EnvelopeOn plays it
+    uint8_t panningEnvelopeFlags = 0; // likewise the panning envelope (0, 0)-(10, 64)
+    uint16_t fadeout = 0;
+    int8_t relativeNote = 0;
 };
 
 // One pattern per order, one instrument with one looped sample, at play start.
@@ -61,6 +64,12 @@ struct TestSong : replay_test::TestSong {
         instrument.volumeEnvelopePoints[1] = {10, 0};
         instrument.volumePointCount = 2;
         instrument.volumeEnvelopeFlags = shape.volumeEnvelopeFlags;
+        instrument.panningEnvelopePoints[0] = {0, 0};
+        instrument.panningEnvelopePoints[1] = {10, 64};
+        instrument.panningPointCount = 2;
+        instrument.panningEnvelopeFlags = shape.panningEnvelopeFlags;
+        instrument.fadeout = shape.fadeout;
+        samples[0].relativeNote = shape.relativeNote;
         song.flags = shape.linear ? LinearFrequencyFlag : 0;
         song.defaultSpeed = static_cast<int16_t>(shape.speed);
         for (const PlacedCell& p : placed) cell(p.order, p.row, p.channel) = p.cell;

@@ -27,6 +27,7 @@ SongShape threeOrders(int32_t channels = 2, int32_t speed = 1) {
 }
 
 TEST(EffectsFlow, PositionPerTick) {
+    const SongShape eightRows{.rows = 8, .orders = 3, .speed = 1};
     expectTicks({
         {"B02 jumps to order 2; the song wraps to order 0 after the last",
          {at(0, 0, 0, 0, 0, 'B', 0x02)},
@@ -73,11 +74,26 @@ TEST(EffectsFlow, PositionPerTick) {
          positionOf,
          {0, 200},
          threeOrders()},
-        {"E60 and E62 play rows 1 and 2 three times",
+        {"E60 and E62 play rows 1 and 2 three times; the next pattern starts at the loop's row",
          {at(1, 0, 0, 0, 0, 'E', 0x60), at(2, 0, 0, 0, 0, 'E', 0x62)},
          positionOf,
-         {0, 1, 2, 1, 2, 1, 2, 3, 100},
+         {0, 1, 2, 1, 2, 1, 2, 3, 101, 102, 103, 200},
          threeOrders()},
+        {"E60 at row 5 and E63 at row 7: after the fourth pass the next order starts at row 5, once",
+         {at(5, 0, 0, 0, 0, 'E', 0x60), at(7, 0, 0, 0, 0, 'E', 0x63)},
+         positionOf,
+         {0, 1, 2, 3, 4, 5, 6, 7, 5, 6, 7, 5, 6, 7, 5, 6, 7, 105, 106, 107, 200},
+         eightRows},
+        {"a later Bxx in the looped pattern goes to row 0, and the pattern after starts at row 0",
+         {at(1, 0, 0, 0, 0, 'E', 0x60), at(2, 0, 0, 0, 0, 'E', 0x61), at(3, 0, 0, 0, 0, 'B', 0x01)},
+         positionOf,
+         {0, 1, 2, 1, 2, 3, 100, 101, 102, 103, 104, 105, 106, 107, 200},
+         eightRows},
+        {"a later Dxx goes to its own row, and the pattern after starts at row 0",
+         {at(1, 0, 0, 0, 0, 'E', 0x60), at(2, 0, 0, 0, 0, 'E', 0x61), at(3, 0, 0, 0, 0, 'D', 0x06)},
+         positionOf,
+         {0, 1, 2, 1, 2, 3, 106, 107, 200},
+         eightRows},
         {"E61 with D00 in a later channel: the break wins",
          {at(1, 0, 0, 0, 0, 'E', 0x60), at(2, 0, 0, 0, 0, 'E', 0x61), at(2, 1, 0, 0, 0, 'D', 0x00)},
          positionOf,
@@ -119,7 +135,7 @@ TEST(EffectsFlow, RowsPastAShorterPatternFallBackToRow0) {
         {"loop row",
          {at(3, 0, 0, 0, 0, 'E', 0x60), at(0, 0, 0, 0, 0, 'E', 0x61, 1)},
          positionOf,
-         {0, 1, 2, 3, 100, 100, 101, 200}},
+         {0, 1, 2, 3, 100, 100, 101, 203, 0}}, // the next pattern has row 3: the loop's row starts it
         {"break row", {at(0, 0, 0, 0, 0, 'D', 0x03)}, positionOf, {0, 100, 101, 200}},
     };
     for (const TickCase& c : cases) {

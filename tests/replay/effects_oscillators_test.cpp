@@ -57,14 +57,38 @@ TEST(EffectsOscillators, TremoloAndTremorOffsetPerTick) {
          volumeDeltaOf,
          {0, 0, 0, 48},
          SongShape{.speed = 2}},
-        {"T12 sounds two ticks and mutes three, across rows",
+    });
+}
+
+// The tremor counts on the later ticks only and carries its phase, and the level it leaves, across rows.
+TEST(EffectsOscillators, TremorPerTick) {
+    const std::vector<PlacedCell> endsSilent = {at(0, 0, NoteC4, Instrument1, 0, 'T', 0x01),
+                                                at(2, 0, 0, 0, 0, 'C', 0x20)};
+    const SongShape threeTicks{.speed = 3};
+    expectTicks({
+        {"T12 sounds two ticks and mutes three from tick 1 on, carried on by T00 in the next row",
          {at(0, 0, NoteC4, Instrument1, 0, 'T', 0x12), at(1, 0, 0, 0, 0, 'T', 0x00)},
          volumeDeltaOf,
-         {0, 0, -48, -48, -48, 0, 0, -48, -48, -48}},
-        {"T00 before any Txy keeps the channel muted",
+         {0, 0, 0, -48, -48, -48, -48, 0, 0, -48, -48, -48}},
+        {"T00 with no Txy before: one tick on, one tick off",
          {at(0, 0, NoteC4, Instrument1, 0, 'T', 0x00)},
          volumeDeltaOf,
-         {-48, -48, -48, -48}},
+         {0, 0, -48, 0, -48, 0}},
+        {"a tremor that ends muted leaves the note silent until C20 sets a volume",
+         endsSilent,
+         voiceVolumeOf,
+         {95, 95, 0, 0, 0, 0, 63},
+         threeTicks},
+        {"... while the channel's volume itself stays",
+         endsSilent,
+         volumeOf,
+         {48, 48, 48, 48, 48, 48, 32},
+         threeTicks},
+        {"... and a note with an instrument sounds again",
+         {at(0, 0, NoteC4, Instrument1, 0, 'T', 0x01), at(1, 0, 0, 0, 0), at(2, 0, NoteC4, Instrument1, 0)},
+         voiceVolumeOf,
+         {95, 95, 0, 0, 0, 0, 95},
+         threeTicks},
     });
 }
 

@@ -109,7 +109,7 @@ TEST(EffectsRetrigger, NoteDelayHoldsTheRowBack) {
          {at(0, 0, NoteC4, Instrument1, 0, 'E', 0xD9)},
          soundingOf,
          {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"EDy with an instrument puts the old volume back at the row tick, triggers again on tick y",
+        {"EDy with an instrument keeps the old volume until tick y, then takes the sample's",
          retriggered,
          volumeOf,
          {16, 16, 16, 16, 16, 16, 16, 16, 48, 48, 48, 48}},
@@ -117,10 +117,10 @@ TEST(EffectsRetrigger, NoteDelayHoldsTheRowBack) {
          retriggered,
          periodOf,
          {PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, PeriodC4, 4544, 4544}},
-        {"... while the envelope restarts at the row tick and again on tick y",
+        {"... while the old envelope runs on until tick y, where it restarts",
          retriggered,
          volEnvTickOf,
-         {1, 2, 3, 4, 5, 6, 1, 2, 0, 1, 2, 3},
+         {1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, 3},
          SongShape{.volumeEnvelopeFlags = EnvelopeOn}},
     });
 }

@@ -138,7 +138,7 @@ TEST_P(EnvelopePosition, MovesTheVolumeEnvelopeToATick) {
     instrument.volumeEnvelopeFlags = EnvelopeOn;
     MusicChannel channel{};
     channel.volEnvDone = 1; // an envelope that had ended starts again
-    setVolumeEnvelopePosition(channel, instrument, GetParam().tick);
+    setEnvelopePosition(volumeEnvelope(instrument), volumeEnvelopeState(channel), GetParam().tick);
     EXPECT_EQ(channel.volEnvPoint, GetParam().point);
     EXPECT_EQ(channel.volEnvOutput, GetParam().output);
     EXPECT_EQ(channel.volEnvDone, GetParam().done);
@@ -160,10 +160,10 @@ TEST(EnvelopePositionConfinement, EnvelopesWithoutPointsAreLeftAlone) {
     instrument.volumeEnvelopeFlags = EnvelopeOn;
     MusicChannel channel{};
     channel.volEnvOutput = 50;
-    setVolumeEnvelopePosition(channel, instrument, 7);
+    setEnvelopePosition(volumeEnvelope(instrument), volumeEnvelopeState(channel), 7);
     EXPECT_EQ(channel.volEnvOutput, 50);
     instrument.volumePointCount = 255; // all 12 loaded points at tick 0: the envelope is at its end
-    setVolumeEnvelopePosition(channel, instrument, 7);
+    setEnvelopePosition(volumeEnvelope(instrument), volumeEnvelopeState(channel), 7);
     EXPECT_EQ(channel.volEnvDone, 1);
     EXPECT_EQ(channel.volEnvPoint, LoadedEnvelopePoints);
 }

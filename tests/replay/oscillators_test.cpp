@@ -95,13 +95,17 @@ TEST(Oscillators, TremorSoundsXPlusOneTicksAndMutesYPlusOne) {
     EXPECT_EQ(deltas, (std::vector<int32_t>{0, 0, -40, -40, -40, 0, 0, -40, -40, -40}));
 }
 
-TEST(Oscillators, TremorWithZeroTimesStaysMuted) {
+// A channel that never had a Txy plays T00: one tick on, one tick off.
+TEST(Oscillators, TremorWithZeroTimesAlternatesEveryTick) {
     MusicChannel channel{};
     channel.volume = 40;
-    for (int tick = 0; tick < 3; ++tick) {
+    std::vector<int32_t> deltas;
+    for (int tick = 0; tick < 4; ++tick) {
+        channel.volumeDelta = 0;
         applyTremor(channel);
-        EXPECT_EQ(channel.volumeDelta, -40);
+        deltas.push_back(channel.volumeDelta);
     }
+    EXPECT_EQ(deltas, (std::vector<int32_t>{0, -40, 0, -40}));
 }
 
 std::vector<int32_t> autoVibratoDeltas(const Instrument& instrument, int ticks) {

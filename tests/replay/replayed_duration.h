@@ -2,6 +2,7 @@
 // by tick: what the flow-only duration scan must agree with.
 #pragma once
 #include "player/loading/voice_records.h"
+#include "player/replay/music_channel.h"
 #include "player/replay/sequencer.h"
 #include "player/replay/song_duration.h"
 
@@ -13,7 +14,12 @@ inline SongDurationScan replayedDuration(Module& song) {
     resetVoices();
     resetPlaybackState(song);
     return measureSongDuration(
-        song, [](Module& played, void*) { advanceTick(played); }, nullptr);
+        song, [](Module& played, void*) { advanceTick(played); },
+        [](const void*, int32_t c, int32_t& loopRow, int32_t& loopCount) {
+            loopRow = channels[c].loopRow;
+            loopCount = channels[c].loopCount;
+        },
+        nullptr);
 }
 
 } // namespace replay_test

@@ -250,17 +250,6 @@ TEST_F(RowFixture, WaveformEffectsSetOnlyTheirOwnNibble) {
     }
 }
 
-// Only a tremolo hands its last offset on; a tremor's mute belongs to its own tick.
-TEST_F(RowFixture, TremorMuteIsNotCarriedIntoTheNextRow) {
-    t.song.defaultSpeed = 2;
-    t.cell(0, 0, 0) = {NoteC4, 1, 0, EffectTremor, 0x01};
-    t.start();
-    t.ticks(2);
-    ASSERT_EQ(channel.volumeDelta, -48);
-    t.ticks(1);
-    EXPECT_EQ(channel.volume, 48);
-}
-
 TEST_F(RowFixture, NoteDelayPutsBackTheOldPanningUntilItsTick) {
     constexpr uint8_t SetPanning2 = 0xC2; // volume column: panning 32
     t.song.defaultSpeed = 3;

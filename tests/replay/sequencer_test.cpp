@@ -173,6 +173,7 @@ TEST(Sequencer, BreakFromTheLastOrderGoesToOrderZero) {
     EXPECT_EQ(rowsPlayed(t, 4), expected);
 }
 
+// The pattern that follows (here the same one, after the wrap) starts at the loop's row.
 TEST(Sequencer, PatternLoopPlaysItsSectionCountPlusOneTimes) {
     TestSong t(1, {4});
     t.song.defaultSpeed = 1;
@@ -180,7 +181,7 @@ TEST(Sequencer, PatternLoopPlaysItsSectionCountPlusOneTimes) {
     t.cell(0, 2, 0) = {0, 0, 0, EffectE, 0x62};
     t.start();
     const std::vector<Position> expected{{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 2},
-                                         {0, 1}, {0, 2}, {0, 3}, {0, 0}};
+                                         {0, 1}, {0, 2}, {0, 3}, {0, 1}};
     EXPECT_EQ(rowsPlayed(t, 9), expected);
 }
 

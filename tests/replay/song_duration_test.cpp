@@ -47,6 +47,88 @@ TEST(SongDuration, EndsAtAJumpBack) {
     EXPECT_EQ(songDurationFrames(self.song), rowsAt125(1));
 }
 
+// Coming back by the wrap past the last order, or by a jump from it, is the song's end; coming back
+// without ever getting past the last order is a song that loops for ever.
+TEST(SongDuration, TellsARestartFromAnEndlessLoop) {
+    TestSong wrap(1, {4, 2, 3});
+    wrap.song.restartPosition = 1;
+    TestSong lastJumps(2, {4, 4});
+    lastJumps.cell(1, 2, 1) = {0, 0, 0, EffectJump, 0};
+    TestSong middleJumps(1, {4, 4, 4});
+    middleJumps.cell(1, 3, 0) = {0, 0, 0, EffectJump, 0};
+    TestSong breakBack(2, {4, 4, 4}); // B00 with D02: row 2 of order 0
+    breakBack.cell(1, 1, 0) = {0, 0, 0, EffectJump, 0};
+    breakBack.cell(1, 1, 1) = {0, 0, 0, 0xD, 0x02};
+    const struct {
+        const char* label;
+        const TestSong& test;
+        int64_t rows;
+        SongEnd end;
+    } cases[] = {
+        {"the wrap to the restart position", wrap, 9, SongEnd::Restarts},
+        {"B00 in the last order", lastJumps, 7, SongEnd::Restarts},
+        {"B00 in a middle order: order 2 never plays", middleJumps, 8, SongEnd::LoopsForever},
+        {"B00 with D02 in a middle order", breakBack, 6, SongEnd::LoopsForever},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const SongDurationScan scan = scanSongDuration(c.test.song);
+        EXPECT_EQ(scan.frames, rowsAt125(c.rows));
+        EXPECT_EQ(scan.end, c.end);
+    }
+}
+
+// Two E6y in one channel share its loop count: the second starts the count again whenever the first has
+// run out, and the song goes round rows 0 to 2 for ever.
+void loopRowsZeroToTwoForever(TestSong& t) {
+    t.cell(0, 1, 0) = {0, 0, 0, EffectE, 0x61};
+    t.cell(0, 2, 0) = {0, 0, 0, EffectE, 0x61};
+}
+
+// It ends where its state of play first repeats: rows 0, 1, 0, 1, 2, then row 0 with the count at 1 again.
+TEST(SongDuration, AStateOfPlaySeenAgainInOneOrderEndsTheSong) {
+    TestSong t(2, {4, 4});
+    t.addInstrument();
+    loopRowsZeroToTwoForever(t);
+    const SongDurationScan scan = scanSongDuration(t.song);
+    EXPECT_EQ(scan.frames, rowsAt125(5));
+    EXPECT_EQ(scan.end, SongEnd::LoopsForever);
+    const SongDurationScan replayed = replay_test::replayedDuration(t.song);
+    EXPECT_EQ(replayed.frames, scan.frames);
+    EXPECT_EQ(replayed.end, scan.end);
+
+    // H01 on row 0 lowers the global volume by 5 a pass (row 0 is played at rows 0, 2, 5, 8, ...): it
+    // reaches 0 on the later ticks of row 35, and rows 36 to 38 are the first pass that row 39 repeats.
+    t.cell(0, 0, 1) = {0, 0, 0, EffectGlobalVolumeSlide, 0x01};
+    const SongDurationScan fading = scanSongDuration(t.song);
+    EXPECT_EQ(fading.frames, rowsAt125(39));
+    EXPECT_EQ(fading.end, SongEnd::LoopsForever);
+    EXPECT_EQ(replay_test::replayedDuration(t.song).frames, fading.frames);
+}
+
+// The speed is part of the state: the first pass over row 2 changes it, so the song ends at the second.
+TEST(SongDuration, ASpeedChangeInTheLoopIsPartOfTheState) {
+    TestSong t(2, {4});
+    loopRowsZeroToTwoForever(t);
+    t.cell(0, 2, 1) = {0, 0, 0, EffectSpeed, 3};
+    const SongDurationScan scan = scanSongDuration(t.song);
+    // Rows 0, 1, 0, 1 at speed 6, then rows 2, 0, 1 at speed 3; the next row 2 repeats the first one.
+    EXPECT_EQ(scan.frames, rowsAt125(4) + rowsAt125(3, 3));
+    EXPECT_EQ(scan.end, SongEnd::LoopsForever);
+}
+
+// Six channels' E6F loops back to row 0 nest like the wheels of a counter: millions of passes, each in a
+// state of its own, so the scan keeps every state of the one order until its bound.
+TEST(SongDuration, NestedLoopsInOneOrderAreScannedWithinTheBound) {
+    TestSong t(6, {8});
+    t.song.defaultSpeed = 1;
+    t.song.defaultBpm = 255;
+    for (int32_t c = 0; c < 6; ++c) t.cell(0, c + 1, c) = {0, 0, 0, EffectE, 0x6F};
+    const SongDurationScan scan = scanSongDuration(t.song);
+    EXPECT_EQ(scan.frames, MaxSongDurationFrames);
+    EXPECT_EQ(scan.end, SongEnd::NoRepeatSeen);
+}
+
 TEST(SongDuration, AForwardJumpSkipsOrders) {
     TestSong t(1, {4, 4, 4});
     t.cell(0, 1, 0) = {0, 0, 0, EffectJump, 2};
@@ -60,6 +142,18 @@ TEST(SongDuration, PatternLoopRepeatsCount) {
     EXPECT_EQ(songDurationFrames(t.song), rowsAt125(4 + 2 * 2));
 }
 
+// E60 at row 48 and E63 at row 63: four passes of rows 48 to 63, then the next order from row 48 on; the
+// wrap back to order 0 ends the song.
+TEST(SongDuration, TheOrderAfterAPatternLoopStartsAtTheLoopRow) {
+    TestSong t(1, {64, 64});
+    t.addInstrument();
+    t.cell(0, 48, 0) = {0, 0, 0, EffectE, 0x60};
+    t.cell(0, 63, 0) = {0, 0, 0, EffectE, 0x63};
+    const SongDurationScan scan = scanSongDuration(t.song);
+    EXPECT_EQ(scan.frames, rowsAt125(64 + 3 * 16 + 16));
+    EXPECT_EQ(scan.frames, replay_test::replayedDuration(t.song).frames);
+}
+
 TEST(SongDuration, TempoAndSpeedChangesCountFromTheirTick) {
     TestSong t(1, {2});
     t.cell(0, 1, 0) = {0, 0, 0, EffectSpeed, 3};
@@ -71,7 +165,9 @@ TEST(SongDuration, CappedAtThirtyMinutes) {
     TestSong t(1, {64});
     t.song.defaultBpm = 1;
     t.song.defaultSpeed = 31;
-    EXPECT_EQ(songDurationFrames(t.song), MaxSongDurationFrames);
+    const SongDurationScan scan = scanSongDuration(t.song);
+    EXPECT_EQ(scan.frames, MaxSongDurationFrames);
+    EXPECT_EQ(scan.end, SongEnd::NoRepeatSeen);
 }
 
 // A tempo no loaded song has (the loader keeps 255 and below) still meets the bound on ticks scanned.

@@ -30,10 +30,10 @@ constexpr uint32_t stepFraction(uint64_t frequency) {
 }
 
 TEST(TickProcessing, LaterTicksStepEnvelopesFadeoutAndAutoVibratoIntoTheVoice) {
-    // Released on its own row tick, so the fadeout runs from there; the volume envelope (0, 64)-(10, 0)
-    // keeps it audible.
+    // Released by K00 on the next row tick, so the fadeout runs from there; the volume envelope
+    // (0, 64)-(10, 0) keeps it audible, and the panning envelope has reached its last point.
     TestSong test(SongShape{.speed = 4, .volumeEnvelopeFlags = EnvelopeOn},
-                  {at(0, 0, NoteC4, Instrument1, 0, 'K', 0x00)});
+                  {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, 0, 0, 0, 'K', 0x00)});
     Instrument& instrument = test.instruments[0];
     instrument.fadeout = 1000;
     instrument.panningEnvelopePoints[0] = {0, 32};
@@ -46,14 +46,16 @@ TEST(TickProcessing, LaterTicksStepEnvelopesFadeoutAndAutoVibratoIntoTheVoice) {
 
     // Auto-vibrato 16 x 64 >> 6 = 16 period units up: 8363 x 2^(16 / 768) = 8484 Hz.
     const uint32_t vibratoStep = stepFraction(8484);
+    // Volume envelope 38, 32, 25, 19 on ticks 4 to 7; panning 128 + 4 x (64 - 32), at most 255.
     const std::vector<TickSnapshot> expected = {
-        {64536, 32, 10, 16, 94, 128, vibratoStep},
-        {63536, 40, 20, 16, 82, 160, vibratoStep},
-        {62536, 48, 30, 16, 72, 192, vibratoStep},
-        {61536, 56, 40, 16, 61, 224, vibratoStep},
+        {64536, 64, 50, 16, 55, 255, vibratoStep},
+        {63536, 64, 60, 16, 46, 255, vibratoStep},
+        {62536, 64, 70, 16, 35, 255, vibratoStep},
+        {61536, 64, 80, 16, 26, 255, vibratoStep},
     };
     std::vector<TickSnapshot> seen;
     const MusicChannel& channel = channels[0];
+    for (int tick = 0; tick < 4; ++tick) test.song.tickHandler(test.song);
     for (size_t tick = 0; tick < expected.size(); ++tick) {
         test.song.tickHandler(test.song);
         seen.push_back({channel.fadeoutVolume, channel.panEnvOutput, channel.autoVibPos, channel.periodDelta,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
@@ -171,6 +173,41 @@ TEST_F(QuarnXmInfo, JsonIsOneObjectWithTheSameFacts) {
     EXPECT_EQ(info["defaultBpm"], 140);
     EXPECT_EQ(info["playable"], true);
     EXPECT_EQ(info["durationFrames"], 4 * 64 * 5 * 787);
+}
+
+// Two E6y in one channel share its loop count, so rows 0 to 2 go round for ever: the song's length is the
+// part before its state of play repeats (rows 0, 1, 0, 1, 2 at speed 6, 882 frames a tick), and render
+// ends there as it ends at any song's end.
+TEST_F(QuarnXmInfo, ASongThatLoopsForeverIsToldAndEndsWhereItRepeats) {
+    xmb::Module m;
+    m.channels = 2;
+    m.patterns.push_back(xmb::Pattern{.rows = 4});
+    xmb::setCell(m.patterns[0], m.channels, 1, 0, {0, 0, 0, 0xE, 0x61});
+    xmb::setCell(m.patterns[0], m.channels, 2, 0, {0, 0, 0, 0xE, 0x61});
+    const std::string endless = file("endless.xm");
+    const std::string raw = file("endless.raw");
+    ASSERT_TRUE(xmb::writeFile(endless, xmb::build(m)));
+    const auto text = xm("info " + endless);
+    const auto json = xm("info --json " + endless);
+    const auto rendered = xm("render " + endless + " -o " + raw);
+    std::ifstream in(raw, std::ios::binary | std::ios::ate);
+    const auto rawBytes = static_cast<long>(in.tellg());
+    std::remove(endless.c_str());
+    std::remove(raw.c_str());
+    constexpr int64_t Frames = 5 * 6 * 882;
+    ASSERT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_NE(text.out.find("Duration:         0:00.600, then it loops forever\n"), std::string::npos)
+        << text.out;
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    const nlohmann::json info = nlohmann::json::parse(json.out);
+    EXPECT_EQ(info["durationFrames"], Frames);
+    EXPECT_EQ(info["loopsForever"], true);
+    ASSERT_EQ(rendered.exitStatus, 0) << rendered.err;
+    EXPECT_EQ(rawBytes, Frames * 4);
+
+    const auto restarting = xm("info --json " + good);
+    ASSERT_EQ(restarting.exitStatus, 0) << restarting.err;
+    EXPECT_EQ(nlohmann::json::parse(restarting.out)["loopsForever"], false) << "a song that wraps ends";
 }
 
 TEST_F(QuarnXmInfo, SongThatCannotPlayHasNoDuration) {

@@ -90,10 +90,11 @@ nlohmann::ordered_json describe(Module& song, const ModuleTexts& texts, int patt
     info["defaultBpm"] = song.defaultBpm;
     // A song without a tempo or with no channel table to play on has no duration: it does not play at all.
     const bool playable = songCanPlay(song);
-    const int64_t duration = playable ? songDurationFrames(song) : 0;
+    const SongDurationScan scan = playable ? scanSongDuration(song) : SongDurationScan{0, 0};
     info["playable"] = playable;
-    info["durationFrames"] = duration;
-    info["durationSeconds"] = static_cast<double>(duration) / mixRate;
+    info["durationFrames"] = scan.frames;
+    info["durationSeconds"] = static_cast<double>(scan.frames) / mixRate;
+    info["loopsForever"] = scan.end == SongEnd::LoopsForever;
     info["instrumentList"] = instruments;
     return info;
 }
@@ -136,8 +137,9 @@ void printText(const nlohmann::ordered_json& info, bool withSamples) {
     line("Frequency table:", info["frequencyTable"].get<std::string>());
     line("Default speed:", number("defaultSpeed"));
     line("Default BPM:", number("defaultBpm"));
+    const char* endless = info["loopsForever"].get<bool>() ? ", then it loops forever" : "";
     line("Duration:", info["playable"].get<bool>()
-                          ? durationText(info["durationFrames"].get<int64_t>())
+                          ? durationText(info["durationFrames"].get<int64_t>()) + endless
                           : "none: the song cannot play (no tempo, or no channels up to 32)");
     for (const auto& instrument : info["instrumentList"]) {
         std::printf("%3d  %s\n", instrument["number"].get<int>(),
