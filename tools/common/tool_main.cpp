@@ -37,10 +37,12 @@ bool looksLikeOption(const std::string& word) {
 // The words nobody took, named as the user wrote them and in that order: the first unknown option, or the
 // stray arguments; empty for any other parse error.
 std::string strayWords(const CLI::ParseError& error, const CLI::App& app) {
-    if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) return {};
+    // An unknown option is named before anything it may have caused (a value taken for a file, a
+    // required option found missing).
     const std::vector<std::string> words = innermostCommand(app).remaining();
     for (const std::string& word : words)
         if (looksLikeOption(word)) return "unknown option " + word.substr(0, word.find('='));
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) return {};
     std::string text = words.size() == 1 ? "unexpected argument" : "unexpected arguments";
     for (const std::string& word : words) text += " " + word;
     return words.empty() ? std::string{} : text;
