@@ -136,8 +136,9 @@ bool playModuleFrom(Module* song, int64_t frame) {
         return refuse(StreamStartFailure::OutOfMemory);
     }
     outputStream.fillingDeviceBlock = 0;
-    if (frame > 0) {
-        skipSongFrames(*song, outputStream.mixBuffer, outputStream.blockFrames, frame);
+    const int64_t blocks = streamStartFrame(frame) / outputStream.blockFrames;
+    if (blocks > 0) {
+        skipSongBlocks(*song, outputStream.mixBuffer, outputStream.blockFrames, blocks);
         resetPlaybackFigures();
     }
     do {

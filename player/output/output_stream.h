@@ -42,9 +42,15 @@ struct StreamLayout {
 // Starts the song from order 0, row 0 on the installed wave output (wave_device.h); false when it cannot
 // (see streamStartFailure).
 bool playModule(Module* song);
-// The same, starting at frame frame of the song: it plays on from there as it would have from order 0, so
-// the first frame heard is the one a render from the start holds at frame. The song is run on to it before
-// the device starts (a cost of mixing that many frames); the output figures count from there.
+// The frame of the song a stream asked to start at frame starts at: the first frame of the block it falls
+// in, counted from the song's start. The mixer keeps a ramp's level to the step at the end of each run, so
+// only blocks that fall where they fall from the start sound exactly as they do from there.
+constexpr int64_t streamStartFrame(int64_t frame) {
+    return frame <= 0 ? 0 : frame / streamBlockFrames() * streamBlockFrames();
+}
+// The same as playModule, starting at streamStartFrame(frame) of the song: it plays on from there exactly
+// as from order 0 (a render from the start holds the same frames from there on). The song is run on to it
+// before the device starts (a cost of mixing that many frames); the output figures count from there.
 bool playModuleFrom(Module* song, int64_t frame);
 // Stops whatever plays and releases device, thread and buffers; false only for a null song.
 bool stopModule(Module* song);

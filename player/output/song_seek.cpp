@@ -7,13 +7,6 @@ void skipSongBlocks(Module& song, float* scratch, int32_t blockFrames, int64_t b
     for (int64_t b = 0; b < blocks; ++b) mixBlock(song, scratch, blockFrames);
 }
 
-void skipSongFrames(Module& song, float* scratch, int32_t blockFrames, int64_t frames) {
-    if (blockFrames <= 0 || frames <= 0) return;
-    skipSongBlocks(song, scratch, blockFrames, frames / blockFrames);
-    const auto rest = static_cast<int32_t>(frames % blockFrames);
-    if (rest > 0) mixBlock(song, scratch, rest);
-}
-
 bool seekOfflineRender(OfflineRender& render, int64_t frame) {
     if (!render.song || frame < 0) return false;
     if (frame < render.framesRendered) {

@@ -11,11 +11,6 @@
 // on the same frames.
 void skipSongBlocks(Module& song, float* scratch, int32_t blockFrames, int64_t blocks);
 
-// Runs the song on over frames frames from where it stands, in whole blocks and one shorter run at the
-// end; the voices come out as a render cut anywhere else would leave them (the mixer's frames do not
-// depend on where its runs are cut). For an output that starts on the frame after them.
-void skipSongFrames(Module& song, float* scratch, int32_t blockFrames, int64_t frames);
-
 // Moves render so that its next frame is frame frame (from 0) of the render that began with
 // beginOfflineRender: a seek render then equals the tail of the whole render bit for bit. A frame behind
 // the render's position starts the song again from its play start (order 0; ask for a start order again

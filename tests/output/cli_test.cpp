@@ -669,14 +669,15 @@ TEST_F(QuarnXmRenderForms, PlaySeeksAndJumpsTenSecondsBothWays) {
     ASSERT_EQ(result.exitStatus, 0) << result.out;
     const std::vector<double> clocks = statusClocks(result.out);
     ASSERT_FALSE(clocks.empty()) << result.out;
-    EXPECT_GE(clocks.front(), 1.5) << "it starts at the seek";
+    // At the seek or up to one 20 ms block before it, as the clock shows tenths.
+    EXPECT_GE(clocks.front(), 1.4) << "it starts at the seek";
     EXPECT_LT(clocks.front(), 2.5);
-    const auto forward = std::find_if(clocks.begin(), clocks.end(), [](double t) { return t >= 11.5; });
+    const auto forward = std::find_if(clocks.begin(), clocks.end(), [](double t) { return t >= 11.4; });
     ASSERT_NE(forward, clocks.end()) << result.out;
     EXPECT_LT(*forward, 13.0) << "ten seconds on";
     const auto back = std::find_if(forward, clocks.end(), [](double t) { return t < 10.0; });
     ASSERT_NE(back, clocks.end()) << result.out;
-    EXPECT_GE(*back, 1.5) << "ten seconds back";
+    EXPECT_GE(*back, 1.4) << "ten seconds back";
     EXPECT_LT(*back, 3.0);
 }
 
@@ -709,6 +710,33 @@ TEST_F(QuarnXmRenderForms, MetersShowUnderTheStatusLineWhereThereIsRoom) {
         EXPECT_EQ(meterLines > 0, c.meters) << result.out;
         if (c.meters) EXPECT_GT(sounding, 0) << "the song is heard in them:\n" << result.out;
     }
+}
+
+TEST_F(QuarnXmRenderForms, PlayFromASeekSoundsAsTheRenderFromThere) {
+    // play starts on the block the seek falls in (20 ms blocks from the song's start: 49 blocks of 884
+    // frames before 1 s), so that every block is mixed as from the start; the render from there is the same.
+    const std::string disk = stem + "_seek.disk";
+    const std::string song2 = songFile("seek", twoChannelSong({0, 1}, {0, 1})); // 1.92 s, no repeat inside
+    const auto played = runCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + disk + " " + tool() + "play " +
+                                   song2 + " --seek 1 --seconds 0.8 < /dev/null");
+    ASSERT_EQ(played.exitStatus, 0) << played.err;
+    const std::vector<uint8_t> heard = wavBytesOf(disk);
+    std::remove(disk.c_str());
+    const std::vector<uint8_t> whole = rendered(song2);
+    constexpr size_t GridFrame = 49 * 884;
+    constexpr size_t Compared = 35280; // 0.8 s: the device may stop anywhere after the end it was asked for
+    ASSERT_GE(whole.size(), 44 + 4 * (GridFrame + Compared));
+    const std::vector<uint8_t> expected(whole.begin() + 44 + 4 * GridFrame,
+                                        whole.begin() + 44 + 4 * (GridFrame + Compared));
+    // The disk driver writes some silence of its own before the first frames.
+    constexpr long LeadLimit = 65536;
+    ASSERT_GT(heard.size(), static_cast<size_t>(LeadLimit));
+    const auto start =
+        std::search(heard.begin(), heard.begin() + LeadLimit, expected.begin(), expected.begin() + 256);
+    ASSERT_NE(start, heard.begin() + LeadLimit) << "what was played starts with the render's frames";
+    ASSERT_EQ((start - heard.begin()) % 4, 0);
+    ASSERT_GE(heard.end() - start, static_cast<long>(expected.size()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start)) << "bit for bit";
 }
 
 } // namespace

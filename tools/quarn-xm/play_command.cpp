@@ -207,10 +207,11 @@ void startPlaying(PlayState& state, const PlayOptions& options, int64_t frame) {
 // Plays on from frame of the song: the fade is put where the end now falls from there.
 void startAt(PlayState& state, const PlayOptions& options, int64_t frame) {
     if (options.listening.startOrder > 0) requestOrderJump(options.listening.startOrder);
-    startPlaying(state, options, frame);
-    state.originFrame = frame;
-    state.askedAtFrame = -JumpSettleFrames;
+    // Before the start: the ring's first two seconds are converted, faded or not, as it starts.
     if (state.endFrame >= 0) applyFade(options.listening, state.endFrame - frame);
+    startPlaying(state, options, frame);
+    state.originFrame = streamStartFrame(frame);
+    state.askedAtFrame = -JumpSettleFrames;
     if (state.paused) pauseModule(true);
 }
 
