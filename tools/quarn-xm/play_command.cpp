@@ -79,7 +79,7 @@ struct PlayState {
     LoadedModule song;
     DurationJob duration;
     int64_t endFrame = -1;   // the song frame where playing ends; -1: no end (yet)
-    int64_t originFrame = 0; // the song frame the device started on (a seek's target)
+    int64_t originFrame = 0; // the song frame the device started on (the block a seek fell in)
     bool paused = false;
     FileEnd leaving = FileEnd::Ended;
     bool leave = false;
@@ -156,12 +156,13 @@ std::string statusText(const PlaybackPosition& heard, const PlayState& state, co
     return text;
 }
 
-// The status line, with the channel meters under it where the terminal has room for them; the cursor is
-// left at the start of the status line, so that the next draw overwrites all of it.
 struct Screen {
     bool meters;
     int meterLinesShown = 0;
 };
+
+// The status line, with the channel meters under it where the terminal has room for them; the cursor is
+// left at the start of the status line, so that the next draw overwrites all of it.
 
 void drawStatus(Screen& screen, const std::string& text, int32_t channelCount) {
     const int columns = terminalColumns(STDOUT_FILENO);
@@ -207,10 +208,10 @@ void startPlaying(PlayState& state, const PlayOptions& options, int64_t frame) {
 // Plays on from frame of the song: the fade is put where the end now falls from there.
 void startAt(PlayState& state, const PlayOptions& options, int64_t frame) {
     if (options.listening.startOrder > 0) requestOrderJump(options.listening.startOrder);
-    // Before the start: the ring's first two seconds are converted, faded or not, as it starts.
-    if (state.endFrame >= 0) applyFade(options.listening, state.endFrame - frame);
-    startPlaying(state, options, frame);
     state.originFrame = streamStartFrame(frame);
+    // Before the start: the ring's first two seconds are converted, faded or not, as it starts.
+    if (state.endFrame >= 0) applyFade(options.listening, state.endFrame - state.originFrame);
+    startPlaying(state, options, frame);
     state.askedAtFrame = -JumpSettleFrames;
     if (state.paused) pauseModule(true);
 }
@@ -233,10 +234,9 @@ void prepareFile(PlayState& state, const ListeningOptions& listening, const std:
     }
 }
 
-FileEnd playFile(const PlayOptions& options, const std::string& path, const ListPlace& place, bool& paused) {
+FileEnd playFile(const PlayOptions& options, const std::string& path, const ListPlace& place) {
     const ListeningOptions& listening = options.listening;
     PlayState state;
-    state.paused = paused;
     prepareFile(state, listening, path);
     const std::string title = readModuleFileTexts(path).title;
     catchStopSignals();
@@ -286,7 +286,6 @@ FileEnd playFile(const PlayOptions& options, const std::string& path, const List
         }
         if (onTerminal) leaveScreen(screen);
     }
-    paused = state.paused;
     return state.leave ? state.leaving : FileEnd::Ended;
 }
 
@@ -307,7 +306,6 @@ void play(const PlayOptions& options) {
     const std::vector<size_t> order = playingOrder(files.size(), options.shuffle);
     const bool several = files.size() > 1;
     std::vector<bool> failed(files.size(), false);
-    bool paused = false;
     // Positions in order; step is the way the list moves, so that a file that fails is passed over in it.
     int64_t at = 0;
     int64_t step = 1;
@@ -318,7 +316,7 @@ void play(const PlayOptions& options) {
             end = step > 0 ? FileEnd::Next : FileEnd::Previous;
         } else {
             try {
-                end = playFile(options, files[file], {static_cast<size_t>(at) + 1, files.size()}, paused);
+                end = playFile(options, files[file], {static_cast<size_t>(at) + 1, files.size()});
             } catch (const CommandFailure& failure) {
                 // Only a file's own fault is passed over: without a device no file would play.
                 if (!several || streamStartFailure() != StreamStartFailure::None) throw;
