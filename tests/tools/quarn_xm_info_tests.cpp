@@ -256,6 +256,17 @@ TEST_F(QuarnXmInfo, SeveralFilesComeInTheirOrderAndAFailureDoesNotStopTheRest) {
     EXPECT_EQ(nlohmann::json::parse(one.out), b);
 }
 
+TEST_F(QuarnXmInfo, AFileNameThatIsNotUtf8StillGivesJson) {
+    const std::string latin1 = file("caf\xe9.xm"); // as an old DOS or Latin-1 file system names it
+    ASSERT_EQ(std::rename(good.c_str(), latin1.c_str()), 0);
+    const auto json = xm("info --json '" + latin1 + "' '" + latin1 + "'");
+    std::rename(latin1.c_str(), good.c_str());
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    const nlohmann::json info = nlohmann::json::parse(json.out.substr(0, json.out.find('\n')));
+    const std::string named = info["file"];
+    EXPECT_EQ(named, latin1.substr(0, latin1.size() - 4) + "\xEF\xBF\xBD.xm") << "U+FFFD for the stray byte";
+}
+
 TEST_F(QuarnXmInfo, HelpAndVersion) {
     const auto version = xm("--version");
     EXPECT_EQ(version.exitStatus, 0);

@@ -159,7 +159,9 @@ void showInfo(const std::string& path, const InfoOptions& options, bool several,
     const nlohmann::ordered_json facts =
         describe(path, *song, readModuleTexts(bytes.data(), bytes.size(), cp437Text), patternCountOf(bytes));
     if (options.json) {
-        std::cout << (several ? facts.dump() : facts.dump(2)) << std::endl;
+        // A file name need not be UTF-8: its stray bytes become U+FFFD rather than a failure.
+        constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
+        std::cout << facts.dump(several ? -1 : 2, ' ', false, replace) << std::endl;
         return;
     }
     if (several) std::printf("%s==> %s <==\n", first ? "" : "\n", path.c_str());

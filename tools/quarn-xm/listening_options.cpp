@@ -17,6 +17,7 @@ constexpr int32_t MaxRepeats = 1000;
 constexpr double MaxGainDb = 24.0;
 constexpr int32_t LastOrder = OrderTableSize - 1;
 constexpr double DecibelsPerTenfold = 20.0;
+constexpr double SecondsPerHour = 3600.0;
 
 CLI::Validator channelListCheck() {
     return CLI::Validator(
@@ -44,7 +45,9 @@ CLI::Validator songTimeCheck() {
         [](std::string& value) -> std::string {
             double seconds = 0.0;
             if (parseSongTime(value, seconds) && seconds <= MaxListeningSeconds) return {};
-            return "'" + value + "' is not a time from 0 to 6:00:00 (seconds, or m:ss.sss)";
+            return "'" + value + "' is not a time from 0 to " +
+                   std::to_string(static_cast<int>(MaxListeningSeconds / SecondsPerHour)) +
+                   ":00:00 (seconds, or m:ss.sss)";
         },
         "TIME");
 }
