@@ -1,6 +1,7 @@
 #include "player/output/song_seek.h"
 
 #include "player/output/block_render.h"
+#include "player/output/mix_voice.h"
 #include "player/output/playback_controls.h"
 
 void skipSongBlocks(Module& song, float* scratch, int32_t blockFrames, int64_t blocks) {
@@ -31,10 +32,15 @@ bool seekOfflineRender(OfflineRender& render, int64_t frame) {
     const auto offset = static_cast<int32_t>(frame - render.framesRendered);
     resetPlaybackFigures();
     if (offset > 0) {
-        // The block holding the frame is rendered whole; its frames before the seek point number below 0.
+        // The block holding the frame is rendered whole, as the whole render has it; its frames before the
+        // seek point number below 0 and are left out of the figures.
+        auto* mix = static_cast<float*>(render.mixAllocation);
         playbackControls.framesConverted = -offset;
-        renderBlock(*render.song, static_cast<float*>(render.mixAllocation), render.block,
-                    render.blockFrames);
+        mixBlock(*render.song, mix, render.blockFrames);
+        applyOutputGain(mix, offset);
+        resetPlaybackFigures();
+        applyOutputGain(mix + 2 * static_cast<size_t>(offset), render.blockFrames - offset);
+        convertToPcm16(render.block, mix, render.blockFrames);
         render.blockRead = offset;
         render.framesRendered = frame;
     }

@@ -158,4 +158,28 @@ TEST_F(SeekFixture, AFadeCountsFromTheSeekPoint) {
     EXPECT_EQ(faded.back(), 0) << "silent at the fade's end";
 }
 
+TEST_F(SeekFixture, TheFiguresCountOnlyWhatComesAfterTheSeekPoint) {
+    // Loud enough that nearly every value clips: the frames of the seek's block before it would be counted.
+    const int32_t block = streamBlockFrames();
+    const int64_t seek = 5 * int64_t{block} + block - 1; // the last frame of a block
+    playbackControls.gain = 64.0f;
+    OfflineRender render{};
+    ASSERT_TRUE(beginOfflineRender(render, song.get()));
+    std::vector<int16_t> head(2 * static_cast<size_t>(seek + 1));
+    renderOffline(render, head.data(), static_cast<int32_t>(seek + 1));
+    const int64_t clippedInHead = playbackControls.clippedValues;
+    ASSERT_GT(clippedInHead, 100) << "the song must clip for the figures to mean anything";
+    ASSERT_TRUE(seekOfflineRender(render, seek)); // back, through the start
+    int16_t last[2] = {};
+    renderOffline(render, last, 1);
+    const int64_t clippedAfterSeek = playbackControls.clippedValues;
+    const int64_t convertedAfterSeek = playbackControls.framesConverted;
+    endOfflineRender(render);
+    resetPlaybackControls();
+    EXPECT_LE(clippedAfterSeek, 2) << "one frame's two values at most";
+    EXPECT_EQ(convertedAfterSeek, 1);
+    EXPECT_EQ(last[0], head[2 * seek]);
+    EXPECT_EQ(last[1], head[2 * seek + 1]);
+}
+
 } // namespace
