@@ -1,5 +1,6 @@
 // Offline renders block by block through the stream's own path: the real-time factor of the player (replay,
-// mixer and conversion together), and of a whole song written to a WAV file as `quarn-xm render` does it.
+// mixer and conversion together), of a whole song written to a WAV file as `quarn-xm render` does it, and
+// the cost of a seek far into a song.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "player/loading/module_loader.h"
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
+#include "player/output/song_seek.h"
 #include "player/output/wav_writer.h"
 #include "player/replay/song_duration.h"
 #include "tests/replay/stress_song.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr int32_t RenderSeconds = 60;
 constexpr int32_t ChunkFrames = 735;     // one video frame at 60 fps, as the capture tool asks for it
 constexpr int32_t WavChunkFrames = 4096; // as the render command asks for them
+constexpr int32_t SeekSeconds = 600;
 
 void BM_RenderTune(benchmark::State& state) {
     Module* song = loadEmbeddedMusic();
@@ -87,5 +90,44 @@ void BM_RenderStressSongToWav(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RenderStressSongToWav)->Unit(benchmark::kMillisecond);
+
+// A seek ten minutes into a song (it loops), from play start: what a seek bar's jump or --seek costs.
+// Run for the embedded tune and for the 32-channel stress song.
+void seekTenMinutes(benchmark::State& state, Module& song) {
+    constexpr int64_t SeekFrames = int64_t{SeekSeconds} * mixRate;
+    std::vector<int16_t> pcm(2 * ChunkFrames);
+    for (auto _ : state) {
+        OfflineRender render{};
+        if (!beginOfflineRender(render, &song) || !seekOfflineRender(render, SeekFrames)) {
+            state.SkipWithError("the song cannot be rendered");
+            endOfflineRender(render);
+            break;
+        }
+        renderOffline(render, pcm.data(), ChunkFrames); // the first frames after the seek, as a player asks
+        benchmark::DoNotOptimize(pcm.data());
+        endOfflineRender(render);
+    }
+    state.counters["songSecondsPerSecond"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * SeekSeconds, benchmark::Counter::kIsRate);
+}
+
+void BM_SeekTuneTenMinutes(benchmark::State& state) {
+    Module* song = loadEmbeddedMusic();
+    if (!song) {
+        state.SkipWithError("the embedded tune does not load");
+        return;
+    }
+    seekTenMinutes(state, *song);
+    freeModule(song);
+}
+
+BENCHMARK(BM_SeekTuneTenMinutes)->Unit(benchmark::kMillisecond);
+
+void BM_SeekStressSongTenMinutes(benchmark::State& state) {
+    replay_test::StressSong stress;
+    seekTenMinutes(state, stress.song);
+}
+
+BENCHMARK(BM_SeekStressSongTenMinutes)->Unit(benchmark::kMillisecond);
 
 } // namespace

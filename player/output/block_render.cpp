@@ -20,7 +20,7 @@ void resetForPlayStart(Module& song) {
     resetPlaybackFigures();
 }
 
-SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames) {
+SongPosition mixBlock(Module& song, float* mix, int32_t frames) {
     std::memset(mix, 0, 2 * sizeof(float) * static_cast<size_t>(frames));
     int32_t requested = 0;
     if (takeOrderJump(requested)) jumpToOrder(song, requested);
@@ -45,6 +45,11 @@ SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames)
         left -= n;
     }
     song.samplesToNextTick = left;
+    return first;
+}
+
+SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames) {
+    const SongPosition first = mixBlock(song, mix, frames);
     applyOutputGain(mix, frames);
     convertToPcm16(pcm, mix, frames);
     return first;

@@ -34,6 +34,9 @@ bool songCanPlay(const Module& song);
 // Play start without a device: ramp settings, all voices, the song's playback fields and its channels, and
 // the output figures.
 void resetForPlayStart(Module& song);
+// Clears frames of mix and mixes them with a tick handler call whenever a tick is due; takes a requested
+// order jump first and idles muted channels after every tick. What renderBlock does before the gain.
+SongPosition mixBlock(Module& song, float* mix, int32_t frames);
 // Clears frames of mix, mixes them with a tick handler call whenever a tick is due, converts them into pcm;
 // takes a requested order jump first, idles muted channels after every tick, applies gain and fade before
 // conversion (playback_controls.h).

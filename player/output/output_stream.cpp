@@ -1,5 +1,6 @@
 #include "player/output/output_stream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -8,8 +9,10 @@
 #include "player/loading/loader_hooks.h"
 #include "player/loading/module_file.h"
 #include "player/output/block_render.h"
+#include "player/output/channel_levels.h"
 #include "player/output/pcm_format.h"
 #include "player/output/playback_controls.h"
+#include "player/output/song_seek.h"
 #include "player/output/wave_device.h"
 
 namespace {
@@ -35,6 +38,10 @@ struct OutputStream {
     StreamStartFailure startFailure;
     // The song position at each block's first frame, written by the thread that fills the block.
     std::atomic<uint64_t> blockPositions[MaxStreamBlocks];
+    // Channel levels by the device's block number from play start: a ring block is refilled as soon as it
+    // is played, so the levels of what was heard are kept apart from it, for longer than the ring.
+    int64_t fillingDeviceBlock; // the device block number the block being filled will be heard as
+    std::atomic<uint8_t> levelHistory[2 * MaxStreamBlocks][MaxChannels];
 };
 
 OutputStream outputStream{};
@@ -44,6 +51,7 @@ constexpr size_t MixSlackBytes = 256;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
 // A jump rewrites the ring from this many blocks past the one playing: the device may have copied the next.
 constexpr int32_t JumpMarginBlocks = 2;
+constexpr int64_t LevelHistoryBlocks = 2 * MaxStreamBlocks;
 
 // Sleeps until no block fill is under way; the filling thread wakes it as it leaves one.
 void waitForBlockFill() {
@@ -106,6 +114,10 @@ bool allocateBuffers() {
 } // namespace
 
 bool playModule(Module* song) {
+    return playModuleFrom(song, 0);
+}
+
+bool playModuleFrom(Module* song, int64_t frame) {
     if (!song) return refuse(StreamStartFailure::NoSong);
     stopModule(song);
     if (!moduleFileCallbacksInstalled()) return refuse(StreamStartFailure::NoStreamCallbacks);
@@ -125,6 +137,12 @@ bool playModule(Module* song) {
         closeWaveDevice(outputStream.device);
         outputStream.device = nullptr;
         return refuse(StreamStartFailure::OutOfMemory);
+    }
+    outputStream.fillingDeviceBlock = 0;
+    const int64_t blocks = streamStartFrame(frame) / outputStream.blockFrames;
+    if (blocks > 0) {
+        skipSongBlocks(*song, outputStream.mixBuffer, outputStream.blockFrames, blocks);
+        resetPlaybackFigures();
     }
     do {
         fillBlock();
@@ -176,6 +194,11 @@ void fillBlock() {
         renderBlock(*stream.song, stream.mixBuffer + 2 * static_cast<size_t>(start),
                     stream.pcmBuffer + 2 * static_cast<size_t>(start), stream.blockFrames);
     stream.blockPositions[stream.nextBlock].store(packPosition(position), std::memory_order_relaxed);
+    uint8_t levels[MaxChannels] = {};
+    measureChannelLevels(stream.song->channelCount, stream.blockFrames, levels);
+    auto& heardLevels = stream.levelHistory[stream.fillingDeviceBlock % LevelHistoryBlocks];
+    for (int32_t c = 0; c < MaxChannels; ++c) heardLevels[c].store(levels[c], std::memory_order_relaxed);
+    stream.fillingDeviceBlock += 1;
     stream.nextBlock += 1;
     if (stream.nextBlock == stream.blockCount) stream.nextBlock = 0;
 }
@@ -189,7 +212,10 @@ void refillPlayedBlocks(int64_t bytesPlayed) {
     OutputStream& stream = outputStream;
     const int32_t playing = playingBlock(bytesPlayed);
     // What is queued ahead belongs to the old position: rewrite it so that a jump is heard at once.
-    if (orderJumpPending()) stream.nextBlock = (playing + JumpMarginBlocks) % stream.blockCount;
+    if (orderJumpPending()) {
+        stream.nextBlock = (playing + JumpMarginBlocks) % stream.blockCount;
+        stream.fillingDeviceBlock = bytesPlayed / BytesPerFrame / stream.blockFrames + JumpMarginBlocks;
+    }
     while (stream.nextBlock != playing) {
         stream.fillingBlock = 1;
         fillBlock();
@@ -221,6 +247,26 @@ PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed) {
         outputStream.blockPositions[playingBlock(bytesPlayed)].load(std::memory_order_relaxed);
     return {bytesPlayed / PcmBytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
             unpackField(packed, 32), unpackField(packed, 48)};
+}
+
+void channelLevelsAtBytesPlayed(int64_t bytesPlayed, uint8_t* levels, int32_t count) {
+    const OutputStream& stream = outputStream;
+    const int64_t played = bytesPlayed / BytesPerFrame;
+    const int64_t first = std::max<int64_t>(played - HeardLevelFrames + 1, 0) / stream.blockFrames;
+    const int64_t last = played / stream.blockFrames;
+    for (int32_t c = 0; c < std::min(count, MaxChannels); ++c) {
+        uint8_t peak = 0;
+        for (int64_t block = first; block <= last; ++block)
+            peak = std::max(
+                peak, stream.levelHistory[block % LevelHistoryBlocks][c].load(std::memory_order_relaxed));
+        levels[c] = peak;
+    }
+}
+
+bool heardChannelLevels(uint8_t* levels, int32_t count) {
+    if (!streamPlaying()) return false;
+    channelLevelsAtBytesPlayed(waveDeviceBytesPlayed(outputStream.device), levels, count);
+    return true;
 }
 
 bool heardPosition(PlaybackPosition& position) {
@@ -276,6 +322,7 @@ bool attachStreamBuffers(Module& song, float* mix, int16_t* pcm, int32_t blockFr
     stream.pcmBuffer = pcm;
     stream.buffersAttached = true;
     stream.nextBlock = 0;
+    stream.fillingDeviceBlock = 0;
     return true;
 }
 

@@ -42,6 +42,16 @@ struct StreamLayout {
 // Starts the song from order 0, row 0 on the installed wave output (wave_device.h); false when it cannot
 // (see streamStartFailure).
 bool playModule(Module* song);
+// The frame of the song a stream asked to start at frame starts at: the first frame of the block it falls
+// in, counted from the song's start. The mixer keeps a ramp's level to the step at the end of each run, so
+// only blocks that fall where they fall from the start sound exactly as they do from there.
+constexpr int64_t streamStartFrame(int64_t frame) {
+    return frame <= 0 ? 0 : frame / streamBlockFrames() * streamBlockFrames();
+}
+// The same as playModule, starting at streamStartFrame(frame) of the song: it plays on from there exactly
+// as from order 0 (a render from the start holds the same frames from there on). The song is run on to it
+// before the device starts (a cost of mixing that many frames); the output figures count from there.
+bool playModuleFrom(Module* song, int64_t frame);
 // Stops whatever plays and releases device, thread and buffers; false only for a null song.
 bool stopModule(Module* song);
 
@@ -55,6 +65,12 @@ bool streamHoldsResources();
 StreamStartFailure streamStartFailure();
 // The position being heard; false when no device plays. For the thread that called playModule.
 bool heardPosition(PlaybackPosition& position);
+// The channels' levels (channel_levels.h) over the last HeardLevelMs of what the device has played, for
+// the first count channels; false when no device plays.
+bool heardChannelLevels(uint8_t* levels, int32_t count);
+// The same after bytesPlayed bytes: the peak of each channel over the blocks the device played in the
+// HeardLevelMs up to there (the blocks mixed ahead of it do not count).
+void channelLevelsAtBytesPlayed(int64_t bytesPlayed, uint8_t* levels, int32_t count);
 // Holds or resumes the device where it is (the heard position holds too); false when nothing plays.
 bool pauseModule(bool paused);
 // The song position at the start of the block the device plays after bytesPlayed bytes.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -500,6 +501,8 @@ TEST_F(QuarnXmRenderForms, OptionsOutsideTheSongAreUsageErrorsNamingIt) {
         {" --solo 1,40", "--solo: '40' in '1,40' is not a channel 1 to 32"},
         {" --mute 1 --solo 2", "--mute excludes --solo"},
         {" --seconds 0.0001", "--seconds: '0.0001' is not a number from 0.001 to 21600"},
+        {" --seek 3.84", "--seek: the song lasts 0:03.840"},
+        {" --seek 1:75", "--seek: '1:75' is not a time from 0 to 6:00:00 (seconds, or m:ss.sss)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -526,6 +529,214 @@ TEST_F(QuarnXmRenderForms, AStoppedRenderLeavesNothingBehind) {
         EXPECT_EQ(runCommand("ls -A " + folder).out, "");
     }
     rmdir(folder.c_str());
+}
+
+TEST_F(QuarnXmRenderForms, ASeekRenderIsTheTailOfTheWholeRender) {
+    const std::vector<uint8_t> whole = rendered(song);
+    ASSERT_GT(whole.size(), 44u);
+    const struct {
+        const char* seek;
+        int64_t frame;
+        int64_t frames; // -1: to the song's end
+    } cases[] = {
+        {"1.234", 54419, -1},   // inside a tick
+        {"0:02.5", 110250, -1}, // minutes and seconds
+        {"0.02", 882, -1},      // a tick's edge, inside the first block
+        {"1 --seconds 0.5", 44100, 22050},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seek);
+        const std::vector<uint8_t> tail = rendered(song + " --seek " + c.seek);
+        ASSERT_GT(tail.size(), 44u);
+        const size_t from = 44 + 4 * static_cast<size_t>(c.frame);
+        const size_t to = c.frames < 0 ? whole.size() : from + 4 * static_cast<size_t>(c.frames);
+        EXPECT_EQ(le32(tail, 40), to - from);
+        EXPECT_TRUE(std::equal(tail.begin() + 44, tail.end(), whole.begin() + static_cast<long>(from),
+                               whole.begin() + static_cast<long>(to)))
+            << "bit for bit";
+    }
+}
+
+TEST_F(QuarnXmRenderForms, EverySubcommandNamesAnUnknownOption) {
+    for (const char* command : {"info", "render", "play", ""}) {
+        SCOPED_TRACE(command);
+        const std::string name = *command ? std::string("quarn-xm ") + command : "quarn-xm play";
+        const auto result = runCommand(tool() + command + " " + song + " -t 5 < /dev/null");
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.err, name + ": unknown option -t (see " + name + " --help)\n");
+    }
+}
+
+// The names of the files play announced on standard error, in order, and the reasons it gave.
+std::vector<std::string> announcedFiles(const std::string& err) {
+    std::vector<std::string> said;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Playing ", 0) == 0)
+            said.push_back(line.substr(8, line.find(' ', 8) - 8));
+        else
+            said.push_back("failed: " + line);
+    }
+    return said;
+}
+
+TEST_F(QuarnXmRenderForms, PlayGoesThroughItsFilesAndPassesOverOneThatFails) {
+    const std::string other = songFile("other", twoChannelSong({0, 1}, {0, 1}));
+    const std::string reason =
+        "failed: quarn-xm: '" + notModule +
+        "' is not a module this player accepts: not an XM module (no \"Extended Module: \" "
+        "signature)";
+    const auto listed = runCommand("SDL_AUDIODRIVER=dummy " + tool() + song + " " + notModule + " " + other +
+                                   " --seconds 0.1 < /dev/null");
+    EXPECT_EQ(listed.exitStatus, 1) << "one file failed";
+    EXPECT_EQ(announcedFiles(listed.err), (std::vector<std::string>{song, reason, other})) << listed.err;
+    EXPECT_NE(listed.err.find("0:00.100 (file 3 of 3)\n"), std::string::npos) << listed.err;
+
+    const auto one = runCommand("SDL_AUDIODRIVER=dummy " + tool() + other + " --seconds 0.1 < /dev/null");
+    EXPECT_EQ(one.exitStatus, 0);
+    EXPECT_EQ(one.err, "Playing " + other + " \"builder song\", 0:00.100\n") << "no list for one file";
+
+    // Shuffled: each file once, in some order.
+    const std::string third = songFile("third", twoChannelSong({1}, {1}));
+    const auto shuffled = runCommand("SDL_AUDIODRIVER=dummy " + tool() + "play --shuffle " + song + " " +
+                                     other + " " + third + " --seconds 0.05 < /dev/null");
+    EXPECT_EQ(shuffled.exitStatus, 0) << shuffled.err;
+    std::vector<std::string> played = announcedFiles(shuffled.err);
+    std::sort(played.begin(), played.end());
+    std::vector<std::string> given{song, other, third};
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(played, given) << shuffled.err;
+}
+
+// Shell code that waits (at most about 30 s, against a hang) until log shows text at least count times.
+std::string waitForScreen(const std::string& log, const std::string& text, int count = 1) {
+    return "for i in $(seq 600); do [ $(grep -o -F -- '" + text + "' " + log + " | wc -l) -ge " +
+           std::to_string(count) + " ] && break; sleep 0.05; done; ";
+}
+
+// Runs play on a pseudo-terminal whose screen also goes to log, so that the keys can wait for what it shows.
+testing_support::CommandResult playWatched(const std::string& arguments, const std::string& log,
+                                           const std::string& keys, int columns = 120, int rows = 40) {
+    const std::string inner = "stty cols " + std::to_string(columns) + " rows " + std::to_string(rows) +
+                              "; " + std::string(QUARN_XM_PATH) + " play " + arguments;
+    auto result = runCommand("(" + keys + ") | SDL_AUDIODRIVER=dummy script -qfec '" + inner + "' " + log);
+    std::remove(log.c_str());
+    return result;
+}
+
+TEST_F(QuarnXmRenderForms, PlaylistKeysGoToTheNextAndPreviousFile) {
+    const std::string other = songFile("other", twoChannelSong({0, 1}, {0, 1}));
+    const std::string log = stem + "_screen.log";
+    const std::string keys = waitForScreen(log, "(file 1 of 3)") + "printf n; " +
+                             waitForScreen(log, "(file 3 of 3)") + "printf p; " +
+                             waitForScreen(log, "(file 1 of 3)", 2) + "printf q";
+    const auto result = playWatched(song + " " + notModule + " " + other + " --loop --no-meters", log, keys);
+    EXPECT_EQ(result.exitStatus, 1) << "one file failed:\n" << result.out;
+    const size_t first = result.out.find("Playing " + song + " \"builder song\" (file 1 of 3)");
+    const size_t failure = result.out.find("quarn-xm: '" + notModule + "' is not a module");
+    const size_t third = result.out.find("Playing " + other + " \"builder song\" (file 3 of 3)");
+    const size_t again = result.out.find("Playing " + song + " \"builder song\" (file 1 of 3)", third);
+    ASSERT_NE(first, std::string::npos) << result.out;
+    EXPECT_LT(first, failure);
+    EXPECT_LT(failure, third);
+    ASSERT_NE(third, std::string::npos) << result.out;
+    EXPECT_NE(again, std::string::npos) << "p went back past the file that failed:\n" << result.out;
+    EXPECT_EQ(result.out.find("is not a module", result.out.find("is not a module") + 1), std::string::npos)
+        << "its reason is said once";
+    EXPECT_NE(result.out.find("file 3 of 3    0:0"), std::string::npos) << "the status line names the place";
+}
+
+// The clock times the status lines showed, in order.
+std::vector<double> statusClocks(const std::string& out) {
+    std::vector<double> clocks;
+    for (const std::string& line : screenLines(out)) {
+        const size_t slash = line.find(" / ");
+        if (slash == std::string::npos || line.find("order") == std::string::npos) continue;
+        const std::string clock = line.substr(0, slash);
+        const size_t colon = clock.find(':');
+        clocks.push_back(std::stod(clock.substr(0, colon)) * 60 + std::stod(clock.substr(colon + 1)));
+    }
+    return clocks;
+}
+
+TEST_F(QuarnXmRenderForms, PlaySeeksAndJumpsTenSecondsBothWays) {
+    const std::string log = stem + "_seek.log";
+    const std::string before = "n=$(grep -o -F -- '  0:01.' " + log + " | wc -l); ";
+    const std::string keys = waitForScreen(log, "  0:01.") + "printf .; " + waitForScreen(log, "  0:11.") +
+                             before + "printf ,; for i in $(seq 600); do [ $(grep -o -F -- '  0:01.' " + log +
+                             " | wc -l) -gt $n ] && break; sleep 0.05; done; printf q";
+    const auto result = playWatched(song + " --loop --seek 1.5 --no-meters", log, keys);
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::vector<double> clocks = statusClocks(result.out);
+    ASSERT_FALSE(clocks.empty()) << result.out;
+    // At the seek or up to one 20 ms block before it, as the clock shows tenths.
+    EXPECT_GE(clocks.front(), 1.4) << "it starts at the seek";
+    EXPECT_LT(clocks.front(), 2.5);
+    const auto forward = std::find_if(clocks.begin(), clocks.end(), [](double t) { return t >= 11.4; });
+    ASSERT_NE(forward, clocks.end()) << result.out;
+    EXPECT_LT(*forward, 13.0) << "ten seconds on";
+    const auto back = std::find_if(forward, clocks.end(), [](double t) { return t < 10.0; });
+    ASSERT_NE(back, clocks.end()) << result.out;
+    EXPECT_GE(*back, 1.4) << "ten seconds back";
+    EXPECT_LT(*back, 3.0);
+}
+
+TEST_F(QuarnXmRenderForms, MetersShowUnderTheStatusLineWhereThereIsRoom) {
+    const struct {
+        const char* name;
+        std::string options;
+        int columns, rows;
+        bool meters;
+    } cases[] = {
+        {"room", "", 60, 30, true},
+        {"asked not to", " --no-meters", 60, 30, false},
+        {"too few rows", "", 60, 4, false},
+        {"too narrow", "", 20, 30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = stem + "_meters.log";
+        const auto result = playWatched(song + " --seconds 1" + c.options, log, "true", c.columns, c.rows);
+        ASSERT_EQ(result.exitStatus, 0) << result.out;
+        int meterLines = 0, sounding = 0;
+        for (const std::string& line : screenLines(result.out)) {
+            for (const char* label : {"  1 |", "  2 |"}) {
+                if (line.rfind(label, 0) != 0) continue;
+                ++meterLines;
+                sounding += line.find('#') != std::string::npos;
+                EXPECT_LT(line.substr(0, line.find("\033[")).size(), static_cast<size_t>(c.columns)) << line;
+            }
+        }
+        EXPECT_EQ(meterLines > 0, c.meters) << result.out;
+        if (c.meters) EXPECT_GT(sounding, 0) << "the song is heard in them:\n" << result.out;
+    }
+}
+
+TEST_F(QuarnXmRenderForms, PlayFromASeekSoundsAsTheRenderFromThere) {
+    // play starts on the block the seek falls in (20 ms blocks from the song's start: 49 blocks of 884
+    // frames before 1 s), so that every block is mixed as from the start; the render from there is the same.
+    const std::string disk = stem + "_seek.disk";
+    const std::string song2 = songFile("seek", twoChannelSong({0, 1}, {0, 1})); // 1.92 s, no repeat inside
+    const auto played = runCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + disk + " " + tool() + "play " +
+                                   song2 + " --seek 1 --seconds 0.8 < /dev/null");
+    ASSERT_EQ(played.exitStatus, 0) << played.err;
+    const std::vector<uint8_t> heard = wavBytesOf(disk);
+    std::remove(disk.c_str());
+    const std::vector<uint8_t> whole = rendered(song2);
+    constexpr size_t GridFrame = 49 * 884;
+    constexpr size_t Compared = 35280; // 0.8 s: the device may stop anywhere after the end it was asked for
+    ASSERT_GE(whole.size(), 44 + 4 * (GridFrame + Compared));
+    const std::vector<uint8_t> expected(whole.begin() + 44 + 4 * GridFrame,
+                                        whole.begin() + 44 + 4 * (GridFrame + Compared));
+    // The disk driver writes some silence of its own before the first frames.
+    constexpr long LeadLimit = 65536;
+    ASSERT_GT(heard.size(), static_cast<size_t>(LeadLimit));
+    const auto start =
+        std::search(heard.begin(), heard.begin() + LeadLimit, expected.begin(), expected.begin() + 256);
+    ASSERT_NE(start, heard.begin() + LeadLimit) << "what was played starts with the render's frames";
+    ASSERT_EQ((start - heard.begin()) % 4, 0);
+    ASSERT_GE(heard.end() - start, static_cast<long>(expected.size()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start)) << "bit for bit";
 }
 
 } // namespace

@@ -242,7 +242,7 @@ TEST_F(QuarnXmInfo, FailuresSayOneClearLineAndExitWithTheirStatus) {
         {"info -dash.xm", 2, "'--'"},
         {"info --bogus " + good, 2, "quarn-xm info --help"},
         {"", 2, "subcommand"},
-        {"frobnicate", 2, "frobnicate"},
+        {"frobnicate", 1, "cannot open frobnicate"}, // a word that names no subcommand is a file to play
     };
     for (const Case& c : cases) {
         const auto r = xm(c.args);
@@ -251,6 +251,57 @@ TEST_F(QuarnXmInfo, FailuresSayOneClearLineAndExitWithTheirStatus) {
         EXPECT_EQ(lines(r.err), 1) << c.args << ": " << r.err;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.args << ": " << r.err;
     }
+}
+
+TEST_F(QuarnXmInfo, SeveralFilesComeInTheirOrderAndAFailureDoesNotStopTheRest) {
+    // A second song that differs from the first, so that the order shows.
+    xmb::Module other;
+    other.name = "Other song";
+    other.channels = 2;
+    const std::string second = file("second.xm");
+    ASSERT_TRUE(xmb::writeFile(second, xmb::build(other)));
+    const auto text = xm("info " + second + " " + bad + " " + good);
+    const auto json = xm("info --json " + second + " " + bad + " " + good);
+    std::remove(second.c_str());
+
+    EXPECT_EQ(text.exitStatus, 1) << "one file failed";
+    EXPECT_EQ(lines(text.err), 1) << text.err;
+    EXPECT_NE(text.err.find("damaged.xm"), std::string::npos) << text.err;
+    const size_t secondHeading = text.out.find("==> " + second + " <==\nTitle:            Other song\n");
+    const size_t goodHeading = text.out.find("\n\n==> " + good + " <==\nTitle:            Quarn info song\n");
+    ASSERT_NE(secondHeading, std::string::npos) << text.out;
+    ASSERT_NE(goodHeading, std::string::npos) << text.out;
+    EXPECT_EQ(secondHeading, 0u) << "the first heading opens the output";
+    EXPECT_LT(secondHeading, goodHeading);
+    EXPECT_EQ(text.out.find("damaged.xm"), std::string::npos) << "no heading for a file that failed";
+
+    EXPECT_EQ(json.exitStatus, 1);
+    EXPECT_EQ(lines(json.err), 1) << json.err;
+    ASSERT_EQ(lines(json.out), 2) << "one object a line:\n" << json.out;
+    const std::string firstLine = json.out.substr(0, json.out.find('\n'));
+    const std::string secondLine = json.out.substr(firstLine.size() + 1);
+    const nlohmann::json a = nlohmann::json::parse(firstLine);
+    const nlohmann::json b = nlohmann::json::parse(secondLine);
+    EXPECT_EQ(a["file"], second);
+    EXPECT_EQ(a["title"], "Other song");
+    EXPECT_EQ(b["file"], good);
+    EXPECT_EQ(b["channels"], 8);
+
+    const auto one = xm("info --json " + good);
+    ASSERT_EQ(one.exitStatus, 0);
+    EXPECT_GT(lines(one.out), 1) << "one file keeps the indented form";
+    EXPECT_EQ(nlohmann::json::parse(one.out), b);
+}
+
+TEST_F(QuarnXmInfo, AFileNameThatIsNotUtf8StillGivesJson) {
+    const std::string latin1 = file("caf\xe9.xm"); // as an old DOS or Latin-1 file system names it
+    ASSERT_EQ(std::rename(good.c_str(), latin1.c_str()), 0);
+    const auto json = xm("info --json '" + latin1 + "' '" + latin1 + "'");
+    std::rename(latin1.c_str(), good.c_str());
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    const nlohmann::json info = nlohmann::json::parse(json.out.substr(0, json.out.find('\n')));
+    const std::string named = info["file"];
+    EXPECT_EQ(named, latin1.substr(0, latin1.size() - 4) + "\xEF\xBF\xBD.xm") << "U+FFFD for the stray byte";
 }
 
 TEST_F(QuarnXmInfo, HelpAndVersion) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
 #include "tools/common/channel_list.h"
+#include "tools/common/channel_meters.h"
 #include "tools/common/cp437_text.h"
 #include "tools/common/number_options.h"
 #include "tools/common/sound_output.h"
@@ -26,6 +28,7 @@
 #include "tools/common/tool_main.h"
 #include "tools/quarn-xm/duration_job.h"
 #include "tools/quarn-xm/play_keys.h"
+#include "tools/quarn-xm/song_time.h"
 
 namespace {
 
@@ -135,6 +138,19 @@ TEST(PlayKeys, ArrowsSpaceAndStopKeys) {
           PlayKey::Stop}},
         {"\033[Aq", {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::Stop}},
         {"x", {PlayKey::None}},
+        {"np", {PlayKey::NextFile, PlayKey::PreviousFile}},
+        {",.", {PlayKey::SeekBack, PlayKey::SeekForward}},
+        {"\033[5~", {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::SeekBack}},
+        {"\033[6~", {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::SeekForward}},
+        // other keys of the same form: Delete, a modified Page Up, and a number that only ends in 5
+        {"\033[3~\033[5;5~\033[15~",
+         {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None,
+          PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None,
+          PlayKey::None, PlayKey::None, PlayKey::None}},
+        // a sequence's number does not carry over into the next one
+        {"\033[1C\033[~",
+         {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::NextOrder, PlayKey::None, PlayKey::None,
+          PlayKey::None}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -142,6 +158,53 @@ TEST(PlayKeys, ArrowsSpaceAndStopKeys) {
         std::vector<PlayKey> keys;
         for (char byte : c.bytes) keys.push_back(decodeKey(decoder, byte));
         EXPECT_EQ(keys, c.keys);
+    }
+}
+
+TEST(SongTime, SecondsOrMinutesAndSeconds) {
+    const struct {
+        const char* text;
+        bool accepted;
+        double seconds;
+    } cases[] = {
+        {"75", true, 75.0},     {"75.25", true, 75.25},    {"1:15.5", true, 75.5},
+        {"0:00", true, 0.0},    {"1:02:03", true, 3723.0}, {"12:59.999", true, 779.999},
+        {".5", true, 0.5},      {"1:60", false, 0},        {"1:5:", false, 0},
+        {"-3", false, 0},       {"1.5:00", false, 0},      {"", false, 0},
+        {"1:2:3:4", false, 0},  {"nan", false, 0},         {"1e3", false, 0},
+        {"1:00.5.5", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double seconds = -1.0;
+        EXPECT_EQ(parseSongTime(c.text, seconds), c.accepted);
+        if (c.accepted) EXPECT_DOUBLE_EQ(seconds, c.seconds);
+    }
+}
+
+TEST(ChannelMeters, OneBarPerChannelOnlyWhereTheTerminalHasRoom) {
+    const uint8_t levels[4] = {0, 1, 128, 255};
+    const struct {
+        int columns, rows;
+        size_t lines;
+    } cases[] = {{80, 24, 4}, {80, 7, 4}, {80, 6, 0}, {24, 24, 4}, {23, 24, 0}, {0, 0, 0}, {300, 40, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+        const std::vector<std::string> lines = meterLines(levels, 4, c.columns, c.rows);
+        ASSERT_EQ(lines.size(), c.lines);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_LT(static_cast<int>(lines[i].size()), c.columns) << "never reaches the last cell";
+            EXPECT_EQ(lines[i].substr(0, 5), "  " + std::to_string(i + 1) + " |");
+            EXPECT_EQ(lines[i].back(), '|');
+        }
+        if (lines.empty()) continue;
+        const auto filled = [&](size_t i) { return std::count(lines[i].begin(), lines[i].end(), '#'); };
+        const long cells = static_cast<long>(lines[3].size()) - 6;
+        EXPECT_EQ(filled(0), 0) << "silence is an empty bar";
+        EXPECT_EQ(filled(1), 1) << "any sound shows";
+        EXPECT_EQ(filled(2), 128 * cells / 255);
+        EXPECT_EQ(filled(3), cells) << "full scale fills the bar";
+        EXPECT_EQ(lines[0].size(), lines[3].size()) << "bars line up";
     }
 }
 
@@ -312,7 +375,22 @@ TEST(ToolMain, EveryWayOutIsOneLineAndItsStatus) {
          [] {},
          {"go", "--bogus"},
          2,
-         "tool go: The following argument was not expected: --bogus (see tool go --help)\n"},
+         "tool go: unknown option --bogus (see tool go --help)\n"},
+        {"an unknown option before its value",
+         [] {},
+         {"go", "-t", "5"},
+         2,
+         "tool go: unknown option -t (see tool go --help)\n"},
+        {"an unknown option after strays",
+         [] {},
+         {"go", "a", "--x=3"},
+         2,
+         "tool go: unknown option --x (see tool go --help)\n"},
+        {"stray words in their order",
+         [] {},
+         {"go", "b.xm", "a.xm", "-3"},
+         2,
+         "tool go: unexpected arguments b.xm a.xm -3 (see tool go --help)\n"},
         {"stopped", [] { throw CommandStopped{143}; }, {"go"}, 143, ""},
         {"anything else",
          [] { throw std::runtime_error("odd"); },

@@ -7,6 +7,13 @@ namespace {
 bool continuationByte(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
+
+// All zero when fd is not a terminal or does not tell.
+winsize terminalSize(int fd) {
+    winsize size{};
+    if (isatty(fd) != 1 || ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+    return size;
+}
 } // namespace
 
 std::string fitStatusLine(const std::string& line, int columns) {
@@ -22,7 +29,9 @@ std::string fitStatusLine(const std::string& line, int columns) {
 }
 
 int terminalColumns(int fd) {
-    winsize size{};
-    if (isatty(fd) != 1 || ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
-    return size.ws_col;
+    return terminalSize(fd).ws_col;
+}
+
+int terminalRows(int fd) {
+    return terminalSize(fd).ws_row;
 }

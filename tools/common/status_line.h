@@ -8,3 +8,5 @@
 std::string fitStatusLine(const std::string& line, int columns);
 // The width of the terminal on file descriptor fd, or 0 when it is not a terminal or does not say.
 int terminalColumns(int fd);
+// The height of the terminal on file descriptor fd in rows, or 0 as terminalColumns.
+int terminalRows(int fd);

@@ -2,11 +2,20 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The subcommand that was being parsed: the deepest one named on the command line, or the app itself.
+const CLI::App& innermostCommand(const CLI::App& app) {
+    const CLI::App* sub = &app;
+    while (!sub->get_subcommands().empty()) sub = sub->get_subcommands().front();
+    return *sub;
+}
 
 // "quarn-xm render" for an error inside render, "quarn-xm" otherwise.
 std::string commandName(const char* tool, const CLI::App& app) {
@@ -16,6 +25,27 @@ std::string commandName(const char* tool, const CLI::App& app) {
         name += " " + sub->get_name();
     }
     return name;
+}
+
+bool looksLikeOption(const std::string& word) {
+    if (word.size() < 2 || word[0] != '-') return false;
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return *end != '\0'; // a negative number is a value
+}
+
+// The words nobody took, named as the user wrote them and in that order: the first unknown option, or the
+// stray arguments; empty for any other parse error.
+std::string strayWords(const CLI::ParseError& error, const CLI::App& app) {
+    // An unknown option is named before anything it may have caused (a value taken for a file, a
+    // required option found missing).
+    const std::vector<std::string> words = innermostCommand(app).remaining();
+    for (const std::string& word : words)
+        if (looksLikeOption(word)) return "unknown option " + word.substr(0, word.find('='));
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) return {};
+    std::string text = words.size() == 1 ? "unexpected argument" : "unexpected arguments";
+    for (const std::string& word : words) text += " " + word;
+    return words.empty() ? std::string{} : text;
 }
 
 // A missing positional next to a word that looks like an option: most likely a file name with a dash.
@@ -48,8 +78,10 @@ int runTool(const char* tool, CLI::App& app, int argc, char** argv, const std::f
             return app.exit(e);
         } catch (const CLI::ParseError& e) {
             const std::string name = commandName(tool, app);
-            std::fprintf(stderr, "%s: %s%s (see %s --help)\n", name.c_str(), e.what(),
-                         dashHint(e, argc, argv).c_str(), name.c_str());
+            const std::string stray = strayWords(e, app);
+            std::fprintf(stderr, "%s: %s%s (see %s --help)\n", name.c_str(),
+                         stray.empty() ? e.what() : stray.c_str(), dashHint(e, argc, argv).c_str(),
+                         name.c_str());
             return UsageStatus;
         } catch (const UsageFailure& e) {
             const std::string name = commandName(tool, app);

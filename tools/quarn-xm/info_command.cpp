@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,7 @@ namespace {
 constexpr int32_t UnknownStoredBits = 16; // what the loader made of it
 
 struct InfoOptions {
-    std::string path;
+    std::vector<std::string> paths;
     bool json = false;
     bool samples = false;
 };
@@ -52,7 +53,8 @@ nlohmann::ordered_json describeSample(const Sample& sample, const SampleTexts& t
     return info;
 }
 
-nlohmann::ordered_json describe(Module& song, const ModuleTexts& texts, int patternsInFile) {
+nlohmann::ordered_json describe(const std::string& path, Module& song, const ModuleTexts& texts,
+                                int patternsInFile) {
     int64_t samples = 0, frames = 0;
     nlohmann::ordered_json instruments = nlohmann::ordered_json::array();
     for (int i = 0; i < song.instrumentCount; ++i) {
@@ -71,6 +73,7 @@ nlohmann::ordered_json describe(Module& song, const ModuleTexts& texts, int patt
     nlohmann::ordered_json orders = nlohmann::ordered_json::array();
     for (int i = 0; i < song.songLength; ++i) orders.push_back(song.orderTable[i]);
     nlohmann::ordered_json info;
+    info["file"] = path;
     info["title"] = texts.title;
     info["tracker"] = texts.tracker;
     char version[16];
@@ -150,24 +153,50 @@ void printText(const nlohmann::ordered_json& info, bool withSamples) {
     }
 }
 
+// One file's facts: pretty JSON for one file, one object per line for several; text under a heading of
+// the file's name for several.
+void showInfo(const std::string& path, const InfoOptions& options, bool several, bool first) {
+    LoadedModule song = openModuleFile(path);
+    const std::vector<uint8_t> bytes = readModuleBytes(path);
+    const nlohmann::ordered_json facts =
+        describe(path, *song, readModuleTexts(bytes.data(), bytes.size(), cp437Text), patternCountOf(bytes));
+    if (options.json) {
+        // A file name need not be UTF-8: its stray bytes become U+FFFD rather than a failure.
+        constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
+        std::cout << facts.dump(several ? -1 : 2, ' ', false, replace) << std::endl;
+        return;
+    }
+    if (several) std::printf("%s==> %s <==\n", first ? "" : "\n", path.c_str());
+    printText(facts, options.samples);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 void addInfoCommand(CLI::App& app) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* info =
         app.add_subcommand("info", "Show what a module holds: header, orders, instruments, tempo");
-    info->add_option("FILE", options->path, "XM module file")->required();
-    info->add_flag("--json", options->json, "Print one JSON object instead of text (fields: see README)");
+    info->add_option("FILE", options->paths, "XM module files, shown in the order given")->required();
+    info->add_flag(
+        "--json", options->json,
+        "Print one JSON object instead of text, one a line for several files (fields: see README)");
     info->add_flag("-v,--samples", options->samples, "List every instrument's samples in the text form");
     info->callback([options] {
-        LoadedModule song = openModuleFile(options->path);
-        const std::vector<uint8_t> bytes = readModuleBytes(options->path);
-        const nlohmann::ordered_json facts =
-            describe(*song, readModuleTexts(bytes.data(), bytes.size(), cp437Text), patternCountOf(bytes));
-        if (options->json) {
-            std::cout << facts.dump(2) << "\n";
-        } else {
-            printText(facts, options->samples);
+        const bool several = options->paths.size() > 1;
+        bool anyFailed = false, anyShown = false;
+        for (const std::string& path : options->paths) {
+            try {
+                showInfo(path, *options, several, !anyShown);
+                anyShown = true;
+            } catch (const CommandFailure& failure) {
+                if (!several) throw;
+                // One file's reason, and the others still shown; the status tells of it at the end.
+                std::cout.flush();
+                std::fprintf(stderr, "quarn-xm: %s\n", failure.what());
+                anyFailed = true;
+            }
         }
+        if (anyFailed) throw CommandStopped{FailureStatus};
     });
 }

@@ -5,8 +5,10 @@
 #include "player/output/mix_voice.h"
 #include "player/output/playback_controls.h"
 #include "tools/common/channel_list.h"
+#include "tools/common/duration_text.h"
 #include "tools/common/number_options.h"
 #include "tools/common/tool_main.h"
+#include "tools/quarn-xm/song_time.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ constexpr int32_t MaxRepeats = 1000;
 constexpr double MaxGainDb = 24.0;
 constexpr int32_t LastOrder = OrderTableSize - 1;
 constexpr double DecibelsPerTenfold = 20.0;
+constexpr double SecondsPerHour = 3600.0;
 
 CLI::Validator channelListCheck() {
     return CLI::Validator(
@@ -37,10 +40,30 @@ uint32_t channelsOf(const std::string& list, const char* option, const Module& s
     return channels;
 }
 
+CLI::Validator songTimeCheck() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            double seconds = 0.0;
+            if (parseSongTime(value, seconds) && seconds <= MaxListeningSeconds) return {};
+            return "'" + value + "' is not a time from 0 to " +
+                   std::to_string(static_cast<int>(MaxListeningSeconds / SecondsPerHour)) +
+                   ":00:00 (seconds, or m:ss.sss)";
+        },
+        "TIME");
+}
+
 } // namespace
 
 void addListeningOptions(CLI::App& command, ListeningOptions& options, bool forPlay) {
-    command.add_option("FILE", options.input, "XM module")->required();
+    if (forPlay)
+        command.add_option("FILE", options.inputs, "XM modules, played in the order given")->required();
+    else
+        command.add_option("FILE", options.input, "XM module")->required();
+    command
+        .add_option_function<std::string>(
+            "--seek", [&options](const std::string& text) { parseSongTime(text, options.seekSeconds); },
+            "Start at this time in the song: seconds or m:ss.sss")
+        ->check(songTimeCheck());
     command.add_option("--start", options.startOrder, "Start at this order (0-based, as trackers show it)")
         ->check(wholeNumberRange(0, LastOrder));
     options.secondsOption =
@@ -88,4 +111,16 @@ void applyFade(const ListeningOptions& options, int64_t lengthFrames) {
     if (options.fadeOption->count() == 0 || lengthFrames < 0) return;
     const int64_t fadeFrames = std::llround(options.fadeSeconds * mixRate);
     setFade(std::max<int64_t>(lengthFrames - fadeFrames, 0), lengthFrames);
+}
+
+int64_t seekFrames(const ListeningOptions& options) {
+    return std::llround(options.seekSeconds * mixRate);
+}
+
+int64_t lengthAfterSeek(const ListeningOptions& options, int64_t lengthFrames) {
+    const int64_t seek = seekFrames(options);
+    if (options.secondsOption->count() > 0 || lengthFrames < 0) return lengthFrames;
+    if (seek >= lengthFrames && seek > 0)
+        throw UsageFailure("--seek: the song lasts " + durationText(lengthFrames));
+    return lengthFrames - seek;
 }

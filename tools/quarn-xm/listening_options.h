@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -10,7 +11,8 @@
 inline constexpr double MaxListeningSeconds = 6.0 * 3600.0; // well inside the 4 GiB a WAV file can hold
 
 struct ListeningOptions {
-    std::string input;
+    std::string input;               // render's one file
+    std::vector<std::string> inputs; // play's files, in the order given
     int32_t startOrder = 0;
     double seconds = 0.0;
     int32_t repeats = 0;
@@ -19,11 +21,13 @@ struct ListeningOptions {
     std::string mute;
     std::string solo;
     bool loop = false;
+    double seekSeconds = 0.0;
     CLI::Option* secondsOption = nullptr;
     CLI::Option* fadeOption = nullptr;
 };
 
-// Adds FILE, --start, --seconds, --repeat, --fade, --mute, --solo and --gain (and --loop for play).
+// Adds FILE (several for play), --seek, --start, --seconds, --repeat, --fade, --mute, --solo and --gain (and
+// --loop for play).
 void addListeningOptions(CLI::App& command, ListeningOptions& options, bool forPlay);
 // Checks the options against the song (start order, channel numbers) and sets the output's controls:
 // muted channels, gain, and the start order as a request for the first block; throws UsageFailure.
@@ -32,3 +36,9 @@ void applyListeningOptions(const ListeningOptions& options, const Module& song);
 int64_t listeningLengthFrames(const ListeningOptions& options, int64_t durationFrames);
 // Sets the fade over the last --fade seconds of lengthFrames (nothing without --fade or an end).
 void applyFade(const ListeningOptions& options, int64_t lengthFrames);
+// The frame --seek starts at (0 without it).
+int64_t seekFrames(const ListeningOptions& options);
+// What is left of lengthFrames (from the song's start) after --seek: the seek's part taken off the song's
+// own end, while --seconds (and --loop) count from the seek point. UsageFailure for a seek at or past the
+// end.
+int64_t lengthAfterSeek(const ListeningOptions& options, int64_t lengthFrames);

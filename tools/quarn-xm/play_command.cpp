@@ -8,12 +8,16 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
 #include "player/output/playback_controls.h"
+#include "player/replay/song_duration.h"
+#include "tools/common/channel_meters.h"
 #include "tools/common/duration_text.h"
 #include "tools/common/quiet_error_output.h"
 #include "tools/common/status_line.h"
@@ -30,12 +34,18 @@
 namespace {
 
 constexpr int PollMs = 100;
+constexpr int MeterPollMs = 50;                   // meters are redrawn about 20 times a second
+constexpr int64_t SeekStepFrames = 10 * mixRate;  // , and . jump this far back and forward
 constexpr int FallbackColumns = 80;               // for a terminal that does not tell its width
 constexpr int64_t JumpSettleFrames = mixRate / 2; // until then a new jump counts from the last one asked
+constexpr const char* KeysHelp = " (left/right: order, ,/.: 10 s, space: pause, q: stop)";
+constexpr const char* KeysHelpForList = " (left/right: order, ,/.: 10 s, n/p: file, space: pause, q: stop)";
 
 struct PlayOptions {
     ListeningOptions listening;
     bool verbose = false;
+    bool shuffle = false;
+    bool noMeters = false;
 };
 
 // Keys one at a time without echo while playing; the terminal gets its settings back on every way out.
@@ -57,14 +67,26 @@ struct RawKeyboard {
     RawKeyboard& operator=(const RawKeyboard&) = delete;
 };
 
+// How playing one file of the list ended.
+enum class FileEnd { Ended, Next, Previous, Stop };
+
+// Where the list stands: which file of how many.
+struct ListPlace {
+    size_t number; // from 1
+    size_t count;
+};
+
 struct PlayState {
     LoadedModule song;
     DurationJob duration;
-    int64_t endFrames = -1; // -1: no end (yet)
+    int64_t endFrame = -1;   // the song frame where playing ends; -1: no end (yet)
+    int64_t originFrame = 0; // the song frame the device started on (the block a seek fell in)
     bool paused = false;
-    bool stopByKey = false;
+    FileEnd leaving = FileEnd::Ended;
+    bool leave = false;
     int32_t askedOrder = 0;
     int64_t askedAtFrame = -JumpSettleFrames;
+    int64_t seekTarget = -1; // a seek asked for by a key, carried out between polls
 };
 
 // Stops the device and the scan on every way out of playing, a failure inside the loop too.
@@ -76,6 +98,10 @@ struct PlayingStopper {
     }
 };
 
+int64_t heardSongFrame(const PlayState& state, const PlaybackPosition& heard) {
+    return state.originFrame + heard.framesPlayed;
+}
+
 // Asks for the order step away from the one heard, or from the one asked for last while it is not heard yet.
 void jumpBy(PlayState& state, int32_t step, const PlaybackPosition& heard) {
     const bool settling = heard.framesPlayed < state.askedAtFrame + JumpSettleFrames;
@@ -85,106 +111,233 @@ void jumpBy(PlayState& state, int32_t step, const PlaybackPosition& heard) {
     requestOrderJump(state.askedOrder);
 }
 
-// Waits up to PollMs for a key and acts on what came.
-void waitAndHandleInput(PlayState& state, bool keys, KeyDecoder& decoder, const PlaybackPosition& heard) {
+void seekBy(PlayState& state, int64_t step, const PlaybackPosition& heard) {
+    const int64_t from = state.seekTarget >= 0 ? state.seekTarget : heardSongFrame(state, heard);
+    state.seekTarget = std::max<int64_t>(from + step, 0);
+}
+
+void leaveFile(PlayState& state, FileEnd how) {
+    state.leaving = how;
+    state.leave = true;
+}
+
+// Waits up to waitMs for a key and acts on what came.
+void waitAndHandleInput(PlayState& state, bool keys, KeyDecoder& decoder, const PlaybackPosition& heard,
+                        int waitMs) {
     pollfd watched{keys ? STDIN_FILENO : -1, POLLIN, 0};
-    if (poll(&watched, 1, PollMs) <= 0 || !keys || !(watched.revents & POLLIN)) return;
+    if (poll(&watched, 1, waitMs) <= 0 || !keys || !(watched.revents & POLLIN)) return;
     char bytes[16];
     const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
     for (ssize_t i = 0; i < got; ++i) {
         switch (decodeKey(decoder, bytes[i])) {
-        case PlayKey::Stop: state.stopByKey = true; break;
+        case PlayKey::Stop: leaveFile(state, FileEnd::Stop); break;
         case PlayKey::Pause:
             state.paused = !state.paused;
             pauseModule(state.paused);
             break;
         case PlayKey::PreviousOrder: jumpBy(state, -1, heard); break;
         case PlayKey::NextOrder: jumpBy(state, 1, heard); break;
+        case PlayKey::PreviousFile: leaveFile(state, FileEnd::Previous); break;
+        case PlayKey::NextFile: leaveFile(state, FileEnd::Next); break;
+        case PlayKey::SeekBack: seekBy(state, -SeekStepFrames, heard); break;
+        case PlayKey::SeekForward: seekBy(state, SeekStepFrames, heard); break;
         case PlayKey::None: break;
         }
     }
 }
 
-std::string statusText(const PlaybackPosition& heard, const PlayState& state) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s / %s  order %3d/%d  row %3d  speed %2d  bpm %3d%s",
-                  clockText(heard.framesPlayed).c_str(), clockText(state.endFrames).c_str(), heard.order,
-                  state.song->songLength, heard.row, heard.speed, heard.bpm,
+std::string statusText(const PlaybackPosition& heard, const PlayState& state, const ListPlace& place) {
+    char list[48] = "";
+    if (place.count > 1) std::snprintf(list, sizeof list, "file %zu of %zu  ", place.number, place.count);
+    char text[200];
+    std::snprintf(text, sizeof text, "%s%s / %s  order %3d/%d  row %3d  speed %2d  bpm %3d%s", list,
+                  clockText(heardSongFrame(state, heard)).c_str(), clockText(state.endFrame).c_str(),
+                  heard.order, state.song->songLength, heard.row, heard.speed, heard.bpm,
                   state.paused ? "  (paused)" : "");
     return text;
 }
 
-void drawStatus(const std::string& text) {
+struct Screen {
+    bool meters;
+    int meterLinesShown = 0;
+};
+
+// The status line, with the channel meters under it where the terminal has room for them; the cursor is
+// left at the start of the status line, so that the next draw overwrites all of it.
+
+void drawStatus(Screen& screen, const std::string& text, int32_t channelCount) {
     const int columns = terminalColumns(STDOUT_FILENO);
-    const std::string line = fitStatusLine(text, columns > 0 ? columns : FallbackColumns);
-    std::printf("\r%s\033[K", line.c_str());
+    const int width = columns > 0 ? columns : FallbackColumns;
+    std::string out = "\r" + fitStatusLine(text, width) + "\033[K";
+    std::vector<std::string> lines;
+    uint8_t levels[MaxChannels] = {};
+    if (screen.meters && heardChannelLevels(levels, channelCount))
+        lines = meterLines(levels, channelCount, width, terminalRows(STDOUT_FILENO));
+    for (const std::string& line : lines) out += "\n" + line + "\033[K";
+    // Lines a wider layout left below are cleared once.
+    for (int i = static_cast<int>(lines.size()); i < screen.meterLinesShown; ++i) out += "\n\033[K";
+    const int down = std::max(static_cast<int>(lines.size()), screen.meterLinesShown);
+    if (down > 0) out += "\033[" + std::to_string(down) + "A\r";
+    screen.meterLinesShown = static_cast<int>(lines.size());
+    std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
 }
 
-// Starts the device with the audio libraries' own messages kept back unless asked for.
-void startPlaying(PlayState& state, const PlayOptions& options) {
+// Moves below the meters, so that what comes next starts on a line of its own.
+void leaveScreen(Screen& screen) {
+    for (int i = 0; i < screen.meterLinesShown; ++i) std::fputs("\n", stdout);
+    std::fputs("\n", stdout);
+    screen.meterLinesShown = 0;
+}
+
+// Starts the device at frame of the song, with the audio libraries' own messages kept back unless asked.
+void startPlaying(PlayState& state, const PlayOptions& options, int64_t frame) {
     installAudioModule();
     QuietErrorOutput quiet = quietErrorOutput(options.verbose);
-    const bool started = playModule(state.song.get());
+    const bool started = playModuleFrom(state.song.get(), frame);
     restoreErrorOutput(quiet);
     catchStopSignals(); // again: an audio library may have put in handlers of its own
     if (started) return;
     throw CommandFailure(startFailureMessage(streamStartFailure()));
 }
 
-void play(const PlayOptions& options) {
+// Plays on from frame of the song: the fade is put where the end now falls from there.
+void startAt(PlayState& state, const PlayOptions& options, int64_t frame) {
+    if (options.listening.startOrder > 0) requestOrderJump(options.listening.startOrder);
+    state.originFrame = streamStartFrame(frame);
+    // Before the start: the ring's first two seconds are converted, faded or not, as it starts.
+    if (state.endFrame >= 0) applyFade(options.listening, state.endFrame - state.originFrame);
+    startPlaying(state, options, frame);
+    state.askedAtFrame = -JumpSettleFrames;
+    if (state.paused) pauseModule(true);
+}
+
+// The song loaded and checked, its end worked out where --seek needs it at once; throws for a file that
+// cannot be played (CommandFailure) or whose options do not fit it (UsageFailure).
+void prepareFile(PlayState& state, const ListeningOptions& listening, const std::string& path) {
+    state.song = openModuleFile(path);
+    if (!songCanPlay(*state.song))
+        throw CommandFailure(path + " cannot be played (no tempo, or no channels up to 32)");
+    applyListeningOptions(listening, *state.song);
+    const int64_t seek = seekFrames(listening);
+    if (listening.secondsOption->count() > 0) {
+        state.endFrame = seek + listeningLengthFrames(listening, 0);
+    } else if (!listening.loop && seek > 0) {
+        const int64_t once = songDurationFrames(*state.song, listening.startOrder);
+        state.endFrame = seek + lengthAfterSeek(listening, listeningLengthFrames(listening, once));
+    } else if (!listening.loop) {
+        startDurationJob(state.duration, *state.song, listening.startOrder);
+    }
+}
+
+FileEnd playFile(const PlayOptions& options, const std::string& path, const ListPlace& place) {
     const ListeningOptions& listening = options.listening;
     PlayState state;
-    state.song = openModuleFile(listening.input);
-    if (!songCanPlay(*state.song))
-        throw CommandFailure(listening.input + " cannot be played (no tempo, or no channels up to 32)");
-    applyListeningOptions(listening, *state.song);
-    const std::string title = readModuleFileTexts(listening.input).title;
-    const bool bySeconds = listening.secondsOption->count() > 0;
-    if (bySeconds) {
-        state.endFrames = listeningLengthFrames(listening, 0);
-        applyFade(listening, state.endFrames);
-    }
-    if (!bySeconds && !listening.loop) startDurationJob(state.duration, *state.song, listening.startOrder);
+    prepareFile(state, listening, path);
+    const std::string title = readModuleFileTexts(path).title;
     catchStopSignals();
-    try {
-        startPlaying(state, options);
-    } catch (...) {
-        stopDurationJob(state.duration);
-        throw;
-    }
+    PlayingStopper stopper{state};
+    startAt(state, options, seekFrames(listening));
     const bool onTerminal = isatty(STDOUT_FILENO) == 1;
     const bool keys = isatty(STDIN_FILENO) == 1;
+    const std::string listText = place.count > 1 ? " (file " + std::to_string(place.number) + " of " +
+                                                       std::to_string(place.count) + ")"
+                                                 : "";
+    Screen screen{onTerminal && !options.noMeters};
+    const int waitMs = screen.meters ? MeterPollMs : PollMs;
     bool announced = false;
     {
-        PlayingStopper stopper{state};
         RawKeyboard keyboard;
         KeyDecoder decoder{};
         if (onTerminal)
-            std::printf("Playing %s \"%s\"%s\n", listening.input.c_str(), title.c_str(),
-                        keys ? " (left/right: order, space: pause, q: stop)" : "");
+            std::printf("Playing %s \"%s\"%s%s\n", path.c_str(), title.c_str(), listText.c_str(),
+                        keys ? place.count > 1 ? KeysHelpForList : KeysHelp : "");
         PlaybackPosition heard{};
-        while (stopSignal() == 0 && !state.stopByKey) {
+        while (stopSignal() == 0 && !state.leave) {
             pollOutputStream(); // where the platform has no output thread
             if (!heardPosition(heard)) break;
-            if (state.endFrames < 0 && pollDurationJob(state.duration)) {
-                state.endFrames = listeningLengthFrames(listening, state.duration.frames);
-                applyFade(listening, state.endFrames);
+            if (state.endFrame < 0 && !listening.loop && pollDurationJob(state.duration)) {
+                state.endFrame = listeningLengthFrames(listening, state.duration.frames);
+                applyFade(listening, state.endFrame - state.originFrame);
             }
-            if (!announced && (state.endFrames >= 0 || listening.loop) && !onTerminal) {
-                std::fprintf(stderr, "Playing %s \"%s\", %s\n", listening.input.c_str(), title.c_str(),
-                             state.endFrames >= 0 ? durationText(state.endFrames).c_str() : "until stopped");
+            if (!announced && (state.endFrame >= 0 || listening.loop) && !onTerminal) {
+                const int64_t left = state.endFrame - seekFrames(listening);
+                std::fprintf(stderr, "Playing %s \"%s\", %s%s\n", path.c_str(), title.c_str(),
+                             state.endFrame >= 0 ? durationText(left).c_str() : "until stopped",
+                             listText.c_str());
                 announced = true;
             }
-            if (state.endFrames >= 0 && heard.framesPlayed >= state.endFrames) break;
-            if (onTerminal) drawStatus(statusText(heard, state));
-            waitAndHandleInput(state, keys, decoder, heard);
-            if (terminalResized() && onTerminal) drawStatus(statusText(heard, state));
+            if (state.endFrame >= 0 && heardSongFrame(state, heard) >= state.endFrame) break;
+            if (onTerminal) drawStatus(screen, statusText(heard, state, place), state.song->channelCount);
+            waitAndHandleInput(state, keys, decoder, heard, waitMs);
+            if (state.seekTarget >= 0 && !state.leave) {
+                const int64_t target = state.seekTarget;
+                state.seekTarget = -1;
+                // A jump past the end is the end of this song.
+                if (state.endFrame >= 0 && target >= state.endFrame) break;
+                startAt(state, options, target);
+            }
+            if (terminalResized() && onTerminal)
+                drawStatus(screen, statusText(heard, state, place), state.song->channelCount);
         }
-        if (onTerminal) std::printf("\n");
+        if (onTerminal) leaveScreen(screen);
+    }
+    return state.leave ? state.leaving : FileEnd::Ended;
+}
+
+// The order the files play in: as given, or shuffled.
+std::vector<size_t> playingOrder(size_t count, bool shuffle) {
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    if (shuffle) {
+        std::random_device seed;
+        std::mt19937 generator(seed());
+        std::shuffle(order.begin(), order.end(), generator);
+    }
+    return order;
+}
+
+void play(const PlayOptions& options) {
+    const std::vector<std::string>& files = options.listening.inputs;
+    const std::vector<size_t> order = playingOrder(files.size(), options.shuffle);
+    const bool several = files.size() > 1;
+    std::vector<bool> failed(files.size(), false);
+    // Positions in order; step is the way the list moves, so that a file that fails is passed over in it.
+    int64_t at = 0;
+    int64_t step = 1;
+    while (at >= 0 && at < static_cast<int64_t>(files.size()) && stopSignal() == 0) {
+        const size_t file = order[static_cast<size_t>(at)];
+        FileEnd end = FileEnd::Next;
+        if (failed[file]) {
+            end = step > 0 ? FileEnd::Next : FileEnd::Previous;
+        } else {
+            try {
+                end = playFile(options, files[file], {static_cast<size_t>(at) + 1, files.size()});
+            } catch (const CommandFailure& failure) {
+                // Only a file's own fault is passed over: without a device no file would play.
+                if (!several || streamStartFailure() != StreamStartFailure::None) throw;
+                std::fprintf(stderr, "quarn-xm: %s\n", failure.what());
+                failed[file] = true;
+            } catch (const UsageFailure& failure) {
+                if (!several) throw;
+                std::fprintf(stderr, "quarn-xm: %s: %s\n", files[file].c_str(), failure.what());
+                failed[file] = true;
+            }
+            if (failed[file]) end = step > 0 ? FileEnd::Next : FileEnd::Previous;
+        }
+        if (end == FileEnd::Stop) break;
+        step = end == FileEnd::Previous ? -1 : 1;
+        at += step;
+        // Before the first file: "previous" there plays the first one (again), or the next that plays.
+        if (at < 0) {
+            at = 0;
+            step = 1;
+            if (std::all_of(failed.begin(), failed.end(), [](bool f) { return f; })) break;
+        }
     }
     // Interrupt is the user's way to stop: a success. Terminate keeps the convention of 128 + 15.
     if (stopSignal() == SIGTERM) throw CommandStopped{TerminatedStatus};
+    if (std::find(failed.begin(), failed.end(), true) != failed.end()) throw CommandStopped{FailureStatus};
 }
 
 } // namespace
@@ -192,8 +345,10 @@ void play(const PlayOptions& options) {
 void addPlayCommand(CLI::App& app) {
     auto options = std::make_shared<PlayOptions>();
     CLI::App* command = app.add_subcommand(
-        "play", "Play a module on the default audio device, once through unless asked otherwise");
+        "play", "Play modules on the default audio device, each once through unless asked otherwise");
     addListeningOptions(*command, options->listening, true);
+    command->add_flag("--shuffle", options->shuffle, "Play the files in a random order");
+    command->add_flag("--no-meters", options->noMeters, "Show only the status line, no channel meters");
     command->add_flag("--verbose", options->verbose, "Let the audio libraries print their own messages");
     command->callback([options] { play(*options); });
 }

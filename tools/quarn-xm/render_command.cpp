@@ -13,6 +13,7 @@
 #include "player/output/offline_render.h"
 #include "player/output/pcm_format.h"
 #include "player/output/playback_controls.h"
+#include "player/output/song_seek.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/duration_text.h"
 #include "tools/common/progress_bar.h"
@@ -64,11 +65,12 @@ void render(const RenderOptions& options) {
     applyListeningOptions(listening, *song);
     const int64_t duration =
         listening.secondsOption->count() > 0 ? 0 : songDurationFrames(*song, listening.startOrder);
-    const int64_t total = listeningLengthFrames(listening, duration);
+    const int64_t total = lengthAfterSeek(listening, listeningLengthFrames(listening, duration));
     if (total > std::llround(MaxListeningSeconds * mixRate))
         throw UsageFailure("--repeat: the render would last " + durationText(total) + ", more than 6 hours");
     OfflineRender renderer{};
-    if (!beginOfflineRender(renderer, song.get())) throw CommandFailure("cannot start rendering");
+    if (!beginOfflineRender(renderer, song.get()) || !seekOfflineRender(renderer, seekFrames(listening)))
+        throw CommandFailure("cannot start rendering");
     applyFade(listening, total);
     SoundOutput output{};
     std::string errorText;

@@ -5,3 +5,6 @@
 
 // "m:ss.t" for a status line; "-:--.-" for a length not known (negative).
 std::string clockText(int64_t frames);
+// A time in the song as people write it: seconds ("75.5") or minutes and seconds ("1:15.5"), also with
+// hours ("1:02:03"); each part after the first below 60. False for anything else or a negative time.
+bool parseSongTime(const std::string& text, double& seconds);

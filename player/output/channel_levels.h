@@ -1,0 +1,14 @@
+// How loud each channel is in what was just mixed, for level meters: the peak of the sample frames its
+// voices passed over, scaled by their gains, as a fraction of 16-bit full scale.
+#pragma once
+#include <cstdint>
+
+#include "player/loading/mix_rate.h"
+
+inline constexpr int32_t FullLevel = 255;   // a level of full scale; 0 is silence
+inline constexpr int32_t HeardLevelMs = 50; // a meter shows the peak of the sound heard over this long
+inline constexpr int32_t HeardLevelFrames = mixRate * HeardLevelMs / 1000;
+
+// Levels of the first channelCount channels (both voice slots of each, the one sounding and the one
+// ramping out) over the frames frames the mixer has just rendered, into levels (0 to FullLevel).
+void measureChannelLevels(int32_t channelCount, int32_t frames, uint8_t* levels);
