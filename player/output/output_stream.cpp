@@ -214,7 +214,7 @@ void refillPlayedBlocks(int64_t bytesPlayed) {
     // What is queued ahead belongs to the old position: rewrite it so that a jump is heard at once.
     if (orderJumpPending()) {
         stream.nextBlock = (playing + JumpMarginBlocks) % stream.blockCount;
-        stream.fillingDeviceBlock = bytesPlayed / BytesPerFrame / stream.blockFrames + JumpMarginBlocks;
+        stream.fillingDeviceBlock = bytesPlayed / PcmBytesPerFrame / stream.blockFrames + JumpMarginBlocks;
     }
     while (stream.nextBlock != playing) {
         stream.fillingBlock = 1;
@@ -251,7 +251,7 @@ PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed) {
 
 void channelLevelsAtBytesPlayed(int64_t bytesPlayed, uint8_t* levels, int32_t count) {
     const OutputStream& stream = outputStream;
-    const int64_t played = bytesPlayed / BytesPerFrame;
+    const int64_t played = bytesPlayed / PcmBytesPerFrame;
     const int64_t first = std::max<int64_t>(played - HeardLevelFrames + 1, 0) / stream.blockFrames;
     const int64_t last = played / stream.blockFrames;
     for (int32_t c = 0; c < std::min(count, MaxChannels); ++c) {
