@@ -445,6 +445,22 @@ class BrowserTest(unittest.TestCase):
                     self.assertEqual(self.driver.find_element(By.ID, 'heard').text, 'stopped')
                 self.assertEqual(self.console_problems(), [])
 
+    def test_player_takes_a_chosen_folder_of_modules(self):
+        folder = os.path.join(self.scratch, 'chosen', 'songs')
+        os.makedirs(os.path.join(folder, 'deeper'), exist_ok=True)
+        for path, content in (('b.xm', short_song('bee')), ('a.XM', short_song('ay')),
+                              ('notes.txt', b'not a module'), ('deeper/c.xm', short_song('sea'))):
+            with open(os.path.join(folder, path), 'wb') as out:
+                out.write(content)
+        self.open_player()
+        self.assertTrue(self.driver.find_element(By.ID, 'folder').is_displayed())
+        self.driver.find_element(By.ID, 'folder').send_keys(folder)
+        self.wait_for('quarnPlayer.entries.length === 3 && quarnPlayer.played.length === 1')
+        self.assertEqual(self.state('quarnPlayer.entries.map(entry => [entry.name, entry.title])'),
+                         [['songs/a.XM', 'ay'], ['songs/b.xm', 'bee'], ['songs/deeper/c.xm', 'sea']])
+        self.assertEqual(self.driver.title, 'ay')
+        self.assertEqual(self.console_problems(), [])
+
     def test_player_keys_go_to_the_next_and_previous_song_and_the_title_follows(self):
         with open(ARGS.module, 'rb') as module:
             long_song = module.read()
