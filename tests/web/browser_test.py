@@ -381,6 +381,9 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.ID, 'channels').text, str(int.from_bytes(
             base64.b64decode(encoded)[68:70], 'little')))
         self.assertEqual(self.state('quarn.audio'), 'waiting')  # a drop is no gesture: sound waits for one
+        self.press(Keys.SPACE)  # the first key lets the sound start and does not hold it as well
+        self.wait_for("quarn.audio === 'playing' && quarn.framesPlayed > 0")
+        self.assertFalse(self.state('quarnPlayer.paused'))
         self.assertEqual(self.console_problems(), [])
 
     def test_player_page_gives_the_reason_for_a_refused_file(self):

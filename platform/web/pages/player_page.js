@@ -118,6 +118,9 @@
     function togglePause() {
         if (state.current < 0) return;
         if (!state.playing) return play();
+        // The visitor's first key or click lets the sound start: it does not hold it at once as well.
+        const sound = QuarnWeb.status.audio;
+        if (!state.paused && (sound === 'waiting' || sound === 'starting')) return;
         Module._quarnPlayerPause(state.paused ? 0 : 1);
         setPlaying(true, !state.paused);
     }
