@@ -19,6 +19,7 @@ EM_JS(void, quarnWebPlayLoop, (const int16_t* frames, int frameCount),
 EM_JS(double, quarnWebFramesPlayed, (), { return QuarnWeb.framesPlayed(); });
 EM_JS(void, quarnWebSyncSound, (), { QuarnWeb.syncSound(); });
 EM_JS(void, quarnWebStopSound, (), { QuarnWeb.stopSound(); });
+EM_JS(void, quarnWebPauseSound, (int paused), { QuarnWeb.pauseSound(paused ? true : false); });
 
 PlatformAudio* platformOpenAudio(int32_t frameRate) {
     if (frameRate <= 0 || !quarnWebOpenSound(frameRate)) return nullptr;
@@ -37,8 +38,8 @@ void platformAudioPublish(PlatformAudio* audio) {
     if (audio) quarnWebSyncSound();
 }
 
-void platformAudioSetPaused(PlatformAudio*, bool) {
-    // Only quarn-xm's terminal keys pause, and it does not run in a browser: the page's sound goes on.
+void platformAudioSetPaused(PlatformAudio* audio, bool paused) {
+    if (audio) quarnWebPauseSound(paused ? 1 : 0);
 }
 
 void platformAudioReset(PlatformAudio* audio) {

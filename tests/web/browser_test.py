@@ -10,7 +10,9 @@ import functools
 import http.server
 import os
 import shutil
+import socket
 import socketserver
+import struct
 import subprocess
 import sys
 import tempfile
@@ -41,6 +43,29 @@ PAGE_TIMEOUT = 60
 SIZE_BUDGET = 1_500_000
 
 ARGS = None
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BLOCK_MS = 884 * 1000 / MIX_RATE  # a seek lands at the start of the ring block at or before its time
+
+
+def short_song(title, rows=8):
+    """An XM module of one silent channel that plays rows rows at speed 3, 125 BPM (60 ms a row)."""
+    header = bytearray(b'Extended Module: ' + title.encode('ascii').ljust(20, b'\0') + b'\x1a' +
+                       b'test'.ljust(20, b'\0') + struct.pack('<HI', 0x0104, 276))
+    orders = bytes([0]) + bytes(255)
+    header += struct.pack('<8H', 1, 0, 1, 1, 0, 1, 3, 125) + orders
+    pattern = struct.pack('<IBHH', 9, 0, rows, rows * 5) + bytes(rows * 5)
+    return bytes(header + pattern)
+
+
+def retitled(module, title):
+    """The module bytes with another module name."""
+    return module[:17] + title.encode('ascii').ljust(20, b'\0') + module[37:]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(('127.0.0.1', 0))
+        return probe.getsockname()[1]
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -356,6 +381,9 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.ID, 'channels').text, str(int.from_bytes(
             base64.b64decode(encoded)[68:70], 'little')))
         self.assertEqual(self.state('quarn.audio'), 'waiting')  # a drop is no gesture: sound waits for one
+        self.press(Keys.SPACE)  # the first key lets the sound start and does not hold it as well
+        self.wait_for("quarn.audio === 'playing' && quarn.framesPlayed > 0")
+        self.assertFalse(self.state('quarnPlayer.paused'))
         self.assertEqual(self.console_problems(), [])
 
     def test_player_page_gives_the_reason_for_a_refused_file(self):
@@ -379,6 +407,229 @@ class BrowserTest(unittest.TestCase):
                 self.assertNotIn('\n', self.state('quarn.line'))
                 self.driver.find_element(By.ID, 'file').clear()
         self.assertEqual(self.console_problems(), [])
+
+    def open_player(self, query=''):
+        self.open('player.html' + query)
+        self.wait_for('window.quarnPlayer && quarnPlayer.ready')
+
+    def drop_files(self, files):
+        """Drops (name, bytes) files on the player page in one drop."""
+        self.driver.execute_script(
+            'const transfer = new DataTransfer();'
+            'for (const [name, data] of arguments[0])'
+            '    transfer.items.add(new File([Uint8Array.from(atob(data), c => c.charCodeAt(0))], name));'
+            'document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true,'
+            '                                              cancelable: true}));',
+            [[name, base64.b64encode(data).decode('ascii')] for name, data in files])
+
+    def test_player_playlist_goes_on_to_the_next_song_and_repeats(self):
+        songs = [('first.xm', short_song('first')), ('second.xm', short_song('second')),
+                 ('broken.xm', b'not a module'), ('third.xm', short_song('third', rows=4))]
+        for repeat, stop_when, expected in (
+                ('off', '!quarnPlayer.playing && quarnPlayer.played.length === 3', [0, 1, 3]),
+                ('all', 'quarnPlayer.played.length >= 5', [0, 1, 3, 0, 1]),
+                ('one', 'quarnPlayer.played.length >= 3', [0, 0, 0])):
+            with self.subTest(repeat=repeat):
+                self.open_player()
+                self.drop_files(songs)
+                self.wait_for('quarnPlayer.entries.length === 4 && quarnPlayer.played.length === 1')
+                self.driver.find_element(By.CSS_SELECTOR, '#repeat option[value=%s]' % repeat).click()
+                rows = [row.text for row in self.driver.find_elements(By.CSS_SELECTOR, '#playlist li')]
+                self.assertEqual([row.split('\n')[0] for row in rows[:2]], ['first', 'second'])
+                self.assertRegex(rows[0], r'\n0:00\.4$')  # 8 rows of 3 ticks of 20 ms
+                self.assertRegex(rows[3], r'^third\n0:00\.2$')
+                self.assertIn('broken.xm \u2014 The player refuses this file: not an XM module', rows[2])
+                self.assertEqual(self.driver.title, 'first')
+                self.click_page()  # the gesture that lets the sound start: the songs play and end
+                self.wait_for(stop_when)
+                self.assertEqual(self.state('quarnPlayer.played')[:len(expected)], expected)
+                if repeat == 'off':
+                    self.assertEqual(self.driver.title, 'Quarn XM player')
+                    self.assertEqual(self.driver.find_element(By.ID, 'heard').text, 'stopped')
+                self.assertEqual(self.console_problems(), [])
+
+    def test_player_takes_a_chosen_folder_of_modules(self):
+        folder = os.path.join(self.scratch, 'chosen', 'songs')
+        os.makedirs(os.path.join(folder, 'deeper'), exist_ok=True)
+        for path, content in (('b.xm', short_song('bee')), ('a.XM', short_song('ay')),
+                              ('notes.txt', b'not a module'), ('deeper/c.xm', short_song('sea'))):
+            with open(os.path.join(folder, path), 'wb') as out:
+                out.write(content)
+        self.open_player()
+        self.assertTrue(self.driver.find_element(By.ID, 'folder').is_displayed())
+        self.driver.find_element(By.ID, 'folder').send_keys(folder)
+        self.wait_for('quarnPlayer.entries.length === 3 && quarnPlayer.played.length === 1')
+        self.assertEqual(self.state('quarnPlayer.entries.map(entry => [entry.name, entry.title])'),
+                         [['songs/a.XM', 'ay'], ['songs/b.xm', 'bee'], ['songs/deeper/c.xm', 'sea']])
+        self.assertEqual(self.driver.title, 'ay')
+        self.assertEqual(self.console_problems(), [])
+
+    def test_player_keys_go_to_the_next_and_previous_song_and_the_title_follows(self):
+        with open(ARGS.module, 'rb') as module:
+            long_song = module.read()
+        self.open_player()
+        self.drop_files([('a.xm', retitled(long_song, 'song a')), ('b.xm', retitled(long_song, 'song b')),
+                         ('c.xm', retitled(long_song, 'song c'))])
+        self.wait_for("quarnPlayer.entries.length === 3 && document.title === 'song a'")
+        self.click_page()
+        self.wait_for("quarn.audio === 'playing'")
+        for key, index, title in (('n', 1, 'song b'), ('n', 2, 'song c'), ('n', 2, 'song c'),
+                                  ('p', 1, 'song b'), ('p', 0, 'song a'), ('p', 0, 'song a')):
+            with self.subTest(key=key, to=title):
+                self.press(key)
+                self.wait_for('quarnPlayer.current === %d && quarnPlayer.playing && document.title === %r'
+                              ' && quarnPlayer.entries.length === 3' % (index, title))
+        self.driver.find_element(By.CSS_SELECTOR, '#repeat option[value=all]').click()
+        self.click_page()  # the keys go to the page again, not to the list of choices
+        self.press('p')  # past the first, round to the last
+        self.wait_for("quarnPlayer.current === 2 && document.title === 'song c'")
+        self.driver.find_element(By.ID, 'next').click()
+        self.wait_for("quarnPlayer.current === 0 && document.title === 'song a'")
+        self.assertEqual(self.state('quarnPlayer.played'), [0, 1, 2, 1, 0, 2, 0])
+        self.assertEqual(self.console_problems(), [])
+
+    def heard_ms(self):
+        return self.state('quarnPlayer.heard.ms')
+
+    def wait_for_frames(self, count):
+        """Lets count animation frames pass."""
+        self.driver.execute_async_script(
+            'const done = arguments[1]; let n = arguments[0];'
+            'const f = () => --n ? requestAnimationFrame(f) : done(); requestAnimationFrame(f);', count)
+
+    def test_player_pause_keeps_the_position_and_a_seek_plays_what_the_whole_render_has_there(self):
+        record = MIX_RATE  # one second after each start
+        self.open_player('?record=%d' % record)
+        self.driver.find_element(By.ID, 'file').send_keys(os.path.abspath(ARGS.module))
+        self.wait_for('quarnPlayer.playing')
+        self.click_page()
+        self.wait_for("quarn.audio === 'playing'")
+        self.wait_for('quarn.recording !== null', timeout=PAGE_TIMEOUT + 1)
+        from_start = base64.b64decode(self.state('quarn.recording'))
+        self.assertIsNone(first_difference(from_start, self.pcm[:record * 4], 4))
+        self.wait_for('quarnPlayer.heard.ms > 1200')
+        self.driver.find_element(By.ID, 'play').click()  # it says Pause while the song plays
+        self.wait_for("quarnPlayer.paused && document.getElementById('play').textContent === 'Play'")
+        self.wait_for_frames(5)  # the sound card's last report before it held
+        held = (self.heard_ms(), self.state('quarn.framesPlayed'))
+        self.wait_for_frames(30)
+        self.assertEqual((self.heard_ms(), self.state('quarn.framesPlayed')), held)
+        self.assertEqual(self.driver.title, 'Quarn')  # a paused song keeps its title
+        self.press(Keys.SPACE)
+        self.wait_for('!quarnPlayer.paused && quarnPlayer.heard.ms > %d' % held[0])
+        self.press(Keys.SPACE)
+        self.wait_for('quarnPlayer.paused')
+        # A click on the seek bar at about 2.5 s, while paused: it stays paused there.
+        bar = self.driver.find_element(By.ID, 'seek')
+        width = bar.size['width']
+        duration = self.state('quarnPlayer.entries[0].durationMs')
+        x = round(2500 / duration * width)
+        self.driver.execute_script('quarn.recording = null;')
+        ActionChains(self.driver).move_to_element_with_offset(bar, x - width // 2, 0).click().perform()
+        self.wait_for('quarnPlayer.landedMs >= 0 && quarnPlayer.askedMs > 0')
+        asked, landed = self.state('quarnPlayer.askedMs'), self.state('quarnPlayer.landedMs')
+        self.assertAlmostEqual(asked, 2500, delta=2 * duration / width)
+        self.assertLessEqual(landed, asked)
+        self.assertGreater(landed, asked - BLOCK_MS)
+        self.wait_for_frames(3)
+        self.assertEqual(self.heard_ms(), int(landed))
+        self.assertTrue(self.state('quarnPlayer.paused'))
+        # The row heard there, not one of those mixed ahead: the song's first pattern keeps its tempo.
+        with open(ARGS.module, 'rb') as module:
+            speed, bpm = struct.unpack('<2H', module.read(80)[76:80])
+        row_frames = speed * (5 * MIX_RATE // (2 * bpm))
+        self.assertEqual((self.state('quarnPlayer.heard.order'), self.state('quarnPlayer.heard.row')),
+                         (0, round(landed * MIX_RATE / 1000) // row_frames))
+        self.assertRegex(self.driver.find_element(By.ID, 'time').text, r'^0:02\.[45] / 2:20\.2$')
+        self.driver.find_element(By.ID, 'play').click()
+        self.wait_for('quarn.recording !== null', timeout=PAGE_TIMEOUT + 1)
+        first = round(landed * MIX_RATE / 1000)
+        after_seek = base64.b64decode(self.state('quarn.recording'))
+        wrong = first_difference(after_seek, self.pcm[first * 4:(first + record) * 4], 4)
+        self.assertIsNone(wrong, 'the sound after the seek differs from the whole render at frame %s' % wrong)
+        self.assertGreaterEqual(self.heard_ms(), int(landed))
+        self.assertEqual(self.console_problems(), [])
+
+    def test_player_shows_the_heard_row_in_tracker_notation_and_jumps_orders(self):
+        cases = ((49, 1, 0x50, 0xA, 0x0F, 'C-4 01 40 A0F'),
+                 (0, 0, 0, 0, 0, '... .. .. ...'),
+                 (255, 0, 0, 0, 0, '=== .. .. ...'),
+                 (96, 0x80, 0x10, 0xE, 0xD3, 'B-7 80 00 ED3'),
+                 (2, 0x1F, 0x6A, 0x14, 0x20, 'C#0 1F -A K20'),
+                 (13, 0, 0xF3, 0x21, 0x12, 'C-1 .. M3 X12'))
+        self.open_player()
+        for note, instrument, volume, effect, parameter, shown in cases:
+            with self.subTest(shown=shown):
+                self.assertEqual(self.state('QuarnPlayerPage.cellText(%d, %d, %d, %d, %d)'
+                                            % (note, instrument, volume, effect, parameter)), shown)
+        self.driver.find_element(By.ID, 'file').send_keys(os.path.abspath(ARGS.module))
+        self.click_page()
+        self.wait_for("quarn.audio === 'playing' && quarnPlayer.heard.row >= 4")
+        view = "document.querySelector('#pattern .now').textContent"
+        self.wait_for("%s.startsWith(String(quarnPlayer.heard.row).padStart(2, '0') + ' ')" % view)
+        channels = self.state('Module._quarnPlayerChannels()')
+        self.assertEqual(len(self.state(view).split(' \u2502 ')), 1 + channels)
+        self.wait_for('quarnPlayer.heard.levels.some(level => level > 0)')
+        for key, order in ((Keys.ARROW_RIGHT, 1), (Keys.ARROW_RIGHT, 2), (Keys.ARROW_LEFT, 1)):
+            with self.subTest(order=order):
+                self.press(key)
+                self.wait_for('quarnPlayer.heard.order === %d' % order)
+                starts = self.state('Module._quarnPlayerOrderMs(%d)' % order)
+                landed = self.state('quarnPlayer.landedMs')
+                self.assertLessEqual(landed, starts)
+                self.assertGreater(landed, starts - BLOCK_MS)
+        self.assertEqual(self.console_problems(), [])
+
+    def test_pages_opened_from_the_disk_say_how_to_serve_them(self):
+        folder = os.path.abspath(ARGS.web)
+        for page in ('index.html', 'player.html'):
+            with self.subTest(page=page):
+                self.driver.get_log('browser')
+                self.driver.get('file://' + os.path.join(folder, page))
+                line = self.driver.find_element(By.ID, 'line')
+                WebDriverWait(self.driver, PAGE_TIMEOUT).until(lambda driver: line.is_displayed())
+                self.assertEqual(line.text, 'This page must be served, not opened from the disk: run bash '
+                                 'scripts/serve-web.sh %s and open the address it prints.' % folder)
+                needing = self.driver.find_elements(By.CSS_SELECTOR, '[data-needs-program]')
+                self.assertEqual([part.is_displayed() for part in needing], [False])
+                self.assertEqual(self.console_problems(), [])
+
+    def test_serve_web_serves_a_folder_and_names_a_taken_port(self):
+        script = os.path.join(REPO, 'scripts', 'serve-web.sh')
+        folder = os.path.join(self.scratch, 'served')
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, 'index.html'), 'w') as page:
+            page.write('served page')
+        with socket.socket() as taken:
+            taken.bind(('127.0.0.1', 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            result = subprocess.run(['bash', script, folder, '--port', str(port)], capture_output=True,
+                                    text=True, timeout=PAGE_TIMEOUT)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, 'serve-web: port %d on 127.0.0.1 is taken (Address already in use); '
+                         'choose another with --port N\n' % port)
+        missing = os.path.join(folder, 'missing')
+        not_a_number = "serve-web: --port takes a number from 1 to 65535, not 'x'\n"
+        for arguments, message in ((['--port', 'x'], not_a_number),
+                                   ([missing], 'serve-web: %s is not a folder\n' % missing)):
+            with self.subTest(arguments=arguments):
+                refused = subprocess.run(['bash', script] + arguments, capture_output=True, text=True,
+                                         timeout=PAGE_TIMEOUT)
+                self.assertNotEqual(refused.returncode, 0)
+                self.assertEqual(refused.stderr, message)
+        port = free_port()
+        server = subprocess.Popen(['bash', script, folder, '--port', str(port)], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        try:
+            self.assertEqual(server.stdout.readline(),
+                             'Serving %s on http://127.0.0.1:%d/ (the intro)\n' % (folder, port))
+            self.driver.get('http://127.0.0.1:%d/' % port)
+            self.assertEqual(self.driver.find_element(By.TAG_NAME, 'body').text, 'served page')
+        finally:
+            server.terminate()
+            server.wait(timeout=PAGE_TIMEOUT)
+            server.stdout.close()
 
 
 def main():

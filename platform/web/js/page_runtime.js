@@ -156,6 +156,7 @@ var QuarnWeb = (function () {
         loop: 0, // counts the rings given, so that a start still under way for an old one lets go
         starting: -1, // the ring whose start is under way
         gesture: false, // the visitor has pressed a key or clicked
+        paused: false, // held where it is: the context stays suspended, and with it the player's clock
     };
 
     function audioContextClass() {
@@ -254,13 +255,14 @@ var QuarnWeb = (function () {
         try {
             if (!sound.context) makeContext();
             const context = sound.context;
-            if (context.state !== 'running') await context.resume();
+            if (context.state !== 'running' && !sound.paused) await context.resume();
             if (!stillWanted(loop)) return; // stopped, or another ring given, while it waited
             const step = sound.frameRate / context.sampleRate;
             const worklet = context.audioWorklet && params.get('audio') !== 'script';
             if (worklet) await startWorklet(context, step, loop);
             else startScript(context, step);
             if (!stillWanted(loop) || !sound.node) return;
+            if (sound.paused) context.suspend().catch(() => {});
             status.audio = 'playing';
             if (lineKind === 'hint') showLine('', '');
         } catch (error) {
@@ -279,7 +281,7 @@ var QuarnWeb = (function () {
                 soundFailed(error);
                 return;
             }
-        } else if (sound.context.state === 'suspended') {
+        } else if (sound.context.state === 'suspended' && !sound.paused) {
             sound.context.resume().catch(() => {}); // the next gesture tries again
         }
         if (sound.wanted) startSound();
@@ -328,6 +330,14 @@ var QuarnWeb = (function () {
             else sound.node.port.postMessage({first: first, samples: samples}, [samples.buffer]);
             sound.sentUpTo += n;
         }
+    }
+
+    // Holds the sound where it is, or goes on from there; a ring given meanwhile waits too.
+    function pauseSound(paused) {
+        sound.paused = paused;
+        if (!sound.context) return;
+        if (paused) sound.context.suspend().catch(() => {});
+        else sound.context.resume().catch(() => {}); // before any gesture the browser keeps it suspended
     }
 
     function framesPlayed() {
@@ -389,6 +399,18 @@ var QuarnWeb = (function () {
         return error && error.message ? error.message : String(error);
     }
 
+    // Opened from the disk, the browser refuses to fetch quarn.wasm: the program is not even asked for, and
+    // the line says how to serve the page instead of what needs the program.
+    if (window.location.protocol === 'file:') {
+        Module['instantiateWasm'] = () => {
+            const folder = decodeURIComponent(window.location.pathname.replace(/\/[^/]*$/, '')) || '.';
+            for (const part of document.querySelectorAll('[data-needs-program]')) part.hidden = true;
+            fail('This page must be served, not opened from the disk: run bash scripts/serve-web.sh ' + folder +
+                 ' and open the address it prints.');
+            return {}; // the program never arrives: nothing starts
+        };
+    }
+
     window.addEventListener('error', (event) => stopped(event.message));
     // A failed download of the .wasm ends in a promise nobody waits on.
     window.addEventListener('unhandledrejection', (event) => {
@@ -410,6 +432,7 @@ var QuarnWeb = (function () {
         syncSound: syncSound,
         framesPlayed: framesPlayed,
         stopSound: stopSound,
+        pauseSound: pauseSound,
         messageBox: messageBox,
         stopped: stopped,
         seed: seed,
