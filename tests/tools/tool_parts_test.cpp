@@ -2,6 +2,7 @@
 // and the sound output's files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "tools/common/status_line.h"
 #include "tools/common/tool_main.h"
 #include "tools/quarn-xm/duration_job.h"
+#include "tools/quarn-xm/module_opening.h"
 #include "tools/quarn-xm/play_keys.h"
 
 namespace {
@@ -270,8 +272,47 @@ TEST(SoundOutputFormats, ExtensionsChooseTheFormat) {
     EXPECT_TRUE(soundFormatOf("-", format) && format == SoundFormat::Wav);
     EXPECT_TRUE(soundFormatOf("a/b.wav", format) && format == SoundFormat::Wav);
     EXPECT_TRUE(soundFormatOf("b.raw", format) && format == SoundFormat::Raw);
-    for (const char* path : {"x.mp3", "wav", ".wav", "x.wav.txt", ""})
+    const struct {
+        const char* path;
+        SoundFormat format;
+    } encoded[] = {{"a.flac", SoundFormat::Flac},    {"a.FLAC", SoundFormat::Flac},
+                   {"x/a.ogg", SoundFormat::Vorbis}, {"a.Opus", SoundFormat::Opus},
+                   {"a.mp3", SoundFormat::Mp3},      {"a.b.WAV", SoundFormat::Wav}};
+    for (const auto& c : encoded) {
+        EXPECT_TRUE(soundFormatOf(c.path, format)) << c.path;
+        EXPECT_EQ(format, c.format) << c.path;
+    }
+    for (const char* path : {"x.aiff", "wav", ".wav", "dir/.flac", "x.wav.txt", "x.", ""})
         EXPECT_FALSE(soundFormatOf(path, format)) << path;
+}
+
+TEST(ModuleOpening, AStreamIsReadToItsEndButNeverPastTheLimit) {
+    const std::vector<uint8_t> sent = {'X', 'M', 1, 2, 3, 4, 5};
+    const struct {
+        int64_t limit;
+        BoundedRead result;
+    } cases[] = {{7, BoundedRead::Whole}, {1000, BoundedRead::Whole}, {6, BoundedRead::TooLong}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        close(ends[1]);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(readBounded(ends[0], c.limit, bytes), c.result);
+        EXPECT_EQ(bytes, c.result == BoundedRead::Whole ? sent : std::vector<uint8_t>{});
+        close(ends[0]);
+    }
+    // A stream without an end is given up at the limit, not read first.
+    const int zero = open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(readBounded(zero, int64_t{1} << 20, bytes), BoundedRead::TooLong);
+    close(zero);
+    const int folder = open("/", O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(readBounded(folder, 100, bytes), BoundedRead::Failed);
+    EXPECT_EQ(errno, EISDIR);
+    close(folder);
 }
 
 // runTool with a subcommand "go" whose work is body; what it printed on standard error comes back in err.
