@@ -11,6 +11,7 @@
 
 #include "player/loading/mix_rate.h"
 #include "tools/common/encoder_library.h"
+#include "tools/common/wav_format.h"
 
 // Every byte of a file goes through the callbacks below, so that a write that fails is known even where
 // the library would not say (some encoders ignore the results of their writes, most at the close).
@@ -32,7 +33,7 @@ struct SoundEncoder {
 
 namespace {
 
-constexpr int32_t Channels = 2;
+constexpr int32_t Channels = PcmChannels;
 constexpr int32_t OpusRate = 48000;
 constexpr double ResampleRatio = double{OpusRate} / mixRate;
 constexpr int32_t ResampleSlack = 64; // frames a block of output may hold beyond the exact ratio

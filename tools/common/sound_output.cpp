@@ -11,16 +11,11 @@
 #include <cstring>
 #include <strings.h>
 
-#include "player/output/mix_voice.h"
-#include "player/output/wav_writer.h"
+#include "tools/common/wav_format.h"
 
 namespace {
 
-constexpr uint16_t Channels = 2;
-constexpr uint16_t BitsPerValue = 16;
-constexpr uint32_t BytesPerFrame = Channels * BitsPerValue / 8;
-constexpr int64_t MaxDataBytes = 0xFFFFFFFFll - (WavHeaderBytes - 8); // the RIFF size is 32 bits
-constexpr mode_t CreatedFileMode = 0666;                              // less the umask, as any new file
+constexpr mode_t CreatedFileMode = 0666; // less the umask, as any new file
 constexpr mode_t PermissionBits = 07777;
 
 struct FormatName {
@@ -49,7 +44,8 @@ EncodedForm encodedFormOf(SoundFormat format) {
 }
 
 void putHeaderFor(uint8_t* header, int64_t frames) {
-    putWavHeader(header, static_cast<uint32_t>(std::clamp<int64_t>(frames * BytesPerFrame, 0, MaxDataBytes)));
+    putWavHeader(header,
+                 static_cast<uint32_t>(std::clamp<int64_t>(frames * PcmBytesPerFrame, 0, MaxWavDataBytes)));
 }
 
 bool writeHeaderFor(std::FILE* file, int64_t frames) {
@@ -138,7 +134,7 @@ bool openTemporaryBeside(SoundOutput& output, std::string& errorText) {
 } // namespace
 
 int64_t maxWavFrames() {
-    return MaxDataBytes / BytesPerFrame;
+    return MaxWavDataBytes / PcmBytesPerFrame;
 }
 
 bool soundFormatOf(const std::string& path, SoundFormat& format) {
