@@ -40,9 +40,10 @@ bool isStream(const std::string& path) {
            (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
 }
 
-// Reads the stream at path, or gives what was read of it last unless fresh.
-const std::vector<uint8_t>& readStream(const std::string& path, bool fresh) {
-    if (!fresh && lastStreamed.path == path) return lastStreamed.bytes;
+// Reads the stream at path, or gives what was read of it last: the load and the texts may be asked for in
+// either order.
+const std::vector<uint8_t>& readStream(const std::string& path) {
+    if (lastStreamed.path == path) return lastStreamed.bytes;
     lastStreamed = {};
     const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY);
     if (fd < 0) throw CommandFailure("cannot open " + path + ": " + std::strerror(errno));
@@ -60,7 +61,7 @@ const std::vector<uint8_t>& readStream(const std::string& path, bool fresh) {
 }
 
 LoadedModule loadStream(const std::string& path) {
-    const std::vector<uint8_t>& bytes = readStream(path, true);
+    const std::vector<uint8_t>& bytes = readStream(path);
     setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
                            memoryStreamTell);
     // An empty stream is still opened, so that it is refused as an empty file is.
@@ -122,7 +123,7 @@ LoadedModule openModuleFile(const std::string& path) {
 std::vector<uint8_t> readModuleBytes(const std::string& path) {
     if (isStream(path)) {
         try {
-            return readStream(path, false);
+            return readStream(path);
         } catch (const CommandFailure&) {
             return {};
         }

@@ -1,6 +1,6 @@
 // Loading a module file for a command, with a clear reason when it cannot be had. A pipe, a device or "-"
 // (standard input) is read whole into memory, up to the largest size a module can have, and loaded from
-// there; its bytes are kept for the texts read after the load, since a pipe can be read only once.
+// there; the bytes of the last one read serve both its load and its texts, since a pipe reads only once.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,8 @@ inline constexpr int64_t MaxModuleBytes = INT32_MAX;
 // Loads the XM module at path ("-" standard input); throws CommandFailure naming the path and the reason
 // (missing, unreadable, too large, refused as an XM module).
 LoadedModule openModuleFile(const std::string& path);
-// The bytes of the module at path (empty when it cannot be read); for a stream, those openModuleFile read.
+// The bytes of the module at path (empty when it cannot be read); a stream is read once for this and the
+// load.
 std::vector<uint8_t> readModuleBytes(const std::string& path);
 // The pattern count the header announces (0 for a file too short to say).
 int patternCountOf(const std::vector<uint8_t>& bytes);
