@@ -16,9 +16,9 @@
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
 #include "player/output/song_seek.h"
-#include "player/output/wav_writer.h"
 #include "player/replay/song_duration.h"
 #include "tests/replay/stress_song.h"
+#include "tools/common/sound_output.h"
 
 namespace {
 
@@ -64,8 +64,9 @@ void BM_RenderStressSongToWav(benchmark::State& state) {
     std::vector<int16_t> pcm(2 * WavChunkFrames);
     for (auto _ : state) {
         OfflineRender render{};
-        WavWriter writer{};
-        if (!beginOfflineRender(render, &stress.song) || !openWavWriter(writer, path.c_str())) {
+        SoundOutput output{};
+        std::string error;
+        if (!beginOfflineRender(render, &stress.song) || !openSoundOutput(output, path, total, error)) {
             state.SkipWithError(("the song cannot be rendered to " + path).c_str());
             endOfflineRender(render);
             break;
@@ -74,10 +75,10 @@ void BM_RenderStressSongToWav(benchmark::State& state) {
         for (int64_t done = 0; done < total && written; done += WavChunkFrames) {
             const auto frames = static_cast<int32_t>(std::min<int64_t>(WavChunkFrames, total - done));
             renderOffline(render, pcm.data(), frames);
-            written = writeWavFrames(writer, pcm.data(), frames);
+            written = writeSoundFrames(output, pcm.data(), frames);
         }
         endOfflineRender(render);
-        if (!closeWavWriter(writer) || !written) {
+        if (!finishSoundOutput(output, error) || !written) {
             state.SkipWithError(("writing " + path + " failed").c_str());
             break;
         }

@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh [run|capture|kit|web|test]
 set -euo pipefail
 mode=${1:-test}
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev)
+packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev libsndfile1-dev
+          libsamplerate0-dev)
 case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;

@@ -13,9 +13,9 @@
 
 #include "player/output/offline_render.h"
 #include "player/output/output_stream.h"
-#include "player/output/wav_writer.h"
 #include "tests/output/test_song.h"
 #include "tests/support/module_loading.h"
+#include "tools/common/sound_output.h"
 #include "wiring/wave_output.h"
 
 namespace {
@@ -105,19 +105,21 @@ TEST(Allocations, NoneWhileRenderingIntoAWavFile) {
     const std::string path = ::testing::TempDir() + "quarn_alloc_" + std::to_string(getpid()) + ".wav";
     OfflineRender render{};
     ASSERT_TRUE(beginOfflineRender(render, song.get()));
-    WavWriter writer{};
-    ASSERT_TRUE(openWavWriter(writer, path.c_str()));
+    constexpr int32_t Blocks = 400;
+    SoundOutput output{};
+    std::string error;
+    ASSERT_TRUE(openSoundOutput(output, path, int64_t{Blocks} * 4096, error)) << error;
     std::vector<int16_t> pcm(2 * 4096);
     allocations = 0;
     counting = true;
     bool written = true;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < Blocks; ++i) {
         renderOffline(render, pcm.data(), 4096);
-        written = writeWavFrames(writer, pcm.data(), 4096) && written;
+        written = writeSoundFrames(output, pcm.data(), 4096) && written;
     }
     counting = false;
     endOfflineRender(render);
-    EXPECT_TRUE(closeWavWriter(writer));
+    EXPECT_TRUE(finishSoundOutput(output, error)) << error;
     std::remove(path.c_str());
     EXPECT_TRUE(written);
     EXPECT_EQ(allocations, 0);

@@ -439,7 +439,7 @@ TEST_F(QuarnXmRenderForms, OutputsThatWouldLoseDataAreRefusedOrLeftAlone) {
     } cases[] = {
         {"the input itself", tool() + "render " + song + " -o " + song, 2, "is the input file"},
         {"the input through a symlink", tool() + "render " + song + " -o " + link, 2, "is the input file"},
-        {"an unknown extension", tool() + "render " + song + " -o " + folder + "/x.mp3", 2, "FILE.raw"},
+        {"an unknown extension", tool() + "render " + song + " -o " + folder + "/x.aiff", 2, "FILE.raw"},
         {"a full device", tool() + "render " + song + " -o /dev/full", 1,
          "cannot write /dev/full: No space left on device"},
         {"a write cut short", "ulimit -f 40; " + tool() + "render " + song + " -o " + folder + "/cut.wav", 1,

@@ -2,6 +2,7 @@
 // and the sound output's files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "tools/common/status_line.h"
 #include "tools/common/tool_main.h"
 #include "tools/quarn-xm/duration_job.h"
+#include "tools/quarn-xm/module_opening.h"
 #include "tools/quarn-xm/play_keys.h"
 #include "tools/quarn-xm/song_time.h"
 
@@ -265,6 +267,86 @@ TEST_F(SoundOutputFiles, FramesReachTheFileAsTheyAreWrittenAndTheNameOnlyAtTheEn
     EXPECT_EQ(names(), std::vector<std::string>{"out.wav"}) << "the temporary file became the output";
 }
 
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+TEST_F(SoundOutputFiles, AWavHasAStandardHeaderAndTheFramesLittleEndian) {
+    const std::string path = folder + "/header.wav";
+    SoundOutput output{};
+    std::string error;
+    ASSERT_TRUE(openSoundOutput(output, path, 3, error)) << error;
+    const int16_t frames[] = {1, -2, 0x1234, -32768, 32767, 0};
+    ASSERT_TRUE(writeSoundFrames(output, frames, 2));
+    ASSERT_TRUE(writeSoundFrames(output, frames + 4, 1));
+    ASSERT_TRUE(finishSoundOutput(output, error)) << error;
+    const std::vector<uint8_t> b = bytesOf(path);
+    ASSERT_EQ(b.size(), 44u + 12u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(b, 4), 36u + 12u);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32(b, 16), 16u);
+    EXPECT_EQ(le16(b, 20), 1); // PCM
+    EXPECT_EQ(le16(b, 22), 2); // stereo
+    EXPECT_EQ(le32(b, 24), 44100u);
+    EXPECT_EQ(le32(b, 28), 44100u * 4);
+    EXPECT_EQ(le16(b, 32), 4);
+    EXPECT_EQ(le16(b, 34), 16);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(le32(b, 40), 12u);
+    const std::vector<uint8_t> data(b.begin() + 44, b.end());
+    EXPECT_EQ(data, (std::vector<uint8_t>{1, 0, 0xFE, 0xFF, 0x34, 0x12, 0, 0x80, 0xFF, 0x7F, 0, 0}));
+}
+
+// Frame i of the test signal, whose left and right values differ and cover every 16-bit value in turn.
+int16_t signalValue(int64_t i, int side) {
+    return static_cast<int16_t>(static_cast<uint16_t>(i * 7 + side * 30001));
+}
+
+// Several megabytes in uneven pieces, fewer than promised: every frame arrives in order, through all of
+// the writer's buffers, and the header is put right.
+TEST_F(SoundOutputFiles, LongFilesArriveWholeAndInOrder) {
+    const std::string path = folder + "/long.wav";
+    constexpr int64_t Total = 1234567; // about 4.9 MB of frames
+    SoundOutput output{};
+    std::string error;
+    ASSERT_TRUE(openSoundOutput(output, path, Total + 1000, error)) << error;
+    std::vector<int16_t> pcm;
+    int64_t done = 0;
+    for (int32_t piece = 1; done < Total; piece = piece * 3 % 65521 + 1) {
+        const auto n = static_cast<int32_t>(std::min<int64_t>(piece, Total - done));
+        pcm.resize(2 * static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            pcm[2 * i] = signalValue(done + i, 0);
+            pcm[2 * i + 1] = signalValue(done + i, 1);
+        }
+        ASSERT_TRUE(writeSoundFrames(output, pcm.data(), n));
+        done += n;
+    }
+    ASSERT_TRUE(finishSoundOutput(output, error)) << error;
+    const std::vector<uint8_t> b = bytesOf(path);
+    ASSERT_EQ(b.size(), 44u + 4u * Total);
+    EXPECT_EQ(le32(b, 4), 36u + 4u * Total);
+    EXPECT_EQ(le32(b, 40), 4u * Total);
+    for (int64_t i = 0; i < Total; ++i) {
+        ASSERT_EQ(static_cast<int16_t>(le16(b, 44 + 4 * i)), signalValue(i, 0)) << "frame " << i;
+        ASSERT_EQ(static_cast<int16_t>(le16(b, 46 + 4 * i)), signalValue(i, 1)) << "frame " << i;
+    }
+}
+
+TEST_F(SoundOutputFiles, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
+    SoundOutput output{};
+    std::string error;
+    EXPECT_FALSE(openSoundOutput(output, "/nonexistent-directory/out.flac", 10, error));
+    EXPECT_EQ(error, "cannot create /nonexistent-directory/out.flac: No such file or directory");
+    const int16_t frame[2] = {1, 2};
+    EXPECT_FALSE(writeSoundFrames(output, frame, 1));
+    EXPECT_FALSE(finishSoundOutput(output, error));
+}
+
 TEST_F(SoundOutputFiles, AGivenUpOutputLeavesNothingAndKeepsAnOldFile) {
     const std::string path = folder + "/keep.raw";
     ASSERT_TRUE(std::ofstream(path) << "old");
@@ -319,8 +401,13 @@ TEST_F(SoundOutputFiles, AFailedWriteSaysWhyAndLeavesADeviceAlone) {
     SoundOutput output{};
     std::string error;
     ASSERT_TRUE(openSoundOutput(output, "/dev/full", 100000, error)) << error;
-    std::vector<int16_t> chunk(2 * 100000, 1);
-    writeSoundFrames(output, chunk.data(), 100000);
+    // The failure shows in a later write, within the writer's two buffers, and stays.
+    const std::vector<int16_t> chunk(2 * 4096, 100);
+    int refusedAt = -1;
+    for (int call = 0; call < 2000 && refusedAt < 0; ++call)
+        if (!writeSoundFrames(output, chunk.data(), 4096)) refusedAt = call;
+    EXPECT_GE(refusedAt, 0) << "8 000 000 frames went into a full device without a word";
+    EXPECT_FALSE(writeSoundFrames(output, chunk.data(), 1)) << "once failed, it stays failed";
     EXPECT_FALSE(finishSoundOutput(output, error));
     EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
     struct stat info {};
@@ -333,8 +420,47 @@ TEST(SoundOutputFormats, ExtensionsChooseTheFormat) {
     EXPECT_TRUE(soundFormatOf("-", format) && format == SoundFormat::Wav);
     EXPECT_TRUE(soundFormatOf("a/b.wav", format) && format == SoundFormat::Wav);
     EXPECT_TRUE(soundFormatOf("b.raw", format) && format == SoundFormat::Raw);
-    for (const char* path : {"x.mp3", "wav", ".wav", "x.wav.txt", ""})
+    const struct {
+        const char* path;
+        SoundFormat format;
+    } encoded[] = {{"a.flac", SoundFormat::Flac},    {"a.FLAC", SoundFormat::Flac},
+                   {"x/a.ogg", SoundFormat::Vorbis}, {"a.Opus", SoundFormat::Opus},
+                   {"a.mp3", SoundFormat::Mp3},      {"a.b.WAV", SoundFormat::Wav}};
+    for (const auto& c : encoded) {
+        EXPECT_TRUE(soundFormatOf(c.path, format)) << c.path;
+        EXPECT_EQ(format, c.format) << c.path;
+    }
+    for (const char* path : {"x.aiff", "wav", ".wav", "dir/.flac", "x.wav.txt", "x.", ""})
         EXPECT_FALSE(soundFormatOf(path, format)) << path;
+}
+
+TEST(ModuleOpening, AStreamIsReadToItsEndButNeverPastTheLimit) {
+    const std::vector<uint8_t> sent = {'X', 'M', 1, 2, 3, 4, 5};
+    const struct {
+        int64_t limit;
+        BoundedRead result;
+    } cases[] = {{7, BoundedRead::Whole}, {1000, BoundedRead::Whole}, {6, BoundedRead::TooLong}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        close(ends[1]);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(readBounded(ends[0], c.limit, bytes), c.result);
+        EXPECT_EQ(bytes, c.result == BoundedRead::Whole ? sent : std::vector<uint8_t>{});
+        close(ends[0]);
+    }
+    // A stream without an end is given up at the limit, not read first.
+    const int zero = open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(readBounded(zero, int64_t{1} << 20, bytes), BoundedRead::TooLong);
+    close(zero);
+    const int folder = open("/", O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(readBounded(folder, 100, bytes), BoundedRead::Failed);
+    EXPECT_EQ(errno, EISDIR);
+    close(folder);
 }
 
 // runTool with a subcommand "go" whose work is body; what it printed on standard error comes back in err.

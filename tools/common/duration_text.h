@@ -5,3 +5,5 @@
 
 // Output frames as "m:ss.mmm", with a note when the song was cut off at the duration cap.
 std::string durationText(int64_t frames);
+// Output frames as "m:ss.mmm", exactly: for a length that was chosen, not found by the duration scan.
+std::string lengthText(int64_t frames);

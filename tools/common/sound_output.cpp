@@ -1,5 +1,6 @@
 #include "tools/common/sound_output.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,24 +9,43 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
-#include "player/output/mix_voice.h"
-#include "player/output/wav_writer.h"
+#include "tools/common/wav_format.h"
 
 namespace {
 
-constexpr uint16_t Channels = 2;
-constexpr uint16_t BitsPerValue = 16;
-constexpr uint32_t BytesPerFrame = Channels * BitsPerValue / 8;
-constexpr int64_t MaxDataBytes = 0xFFFFFFFFll - (WavHeaderBytes - 8); // the RIFF size is 32 bits
-constexpr mode_t CreatedFileMode = 0666;                              // less the umask, as any new file
+constexpr mode_t CreatedFileMode = 0666; // less the umask, as any new file
+constexpr mode_t PermissionBits = 07777;
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+struct FormatName {
+    SoundFormat format;
+    const char* name; // also the file extension
+};
+constexpr FormatName FormatNames[] = {
+    {SoundFormat::Wav, "wav"},    {SoundFormat::Raw, "raw"},   {SoundFormat::Flac, "flac"},
+    {SoundFormat::Vorbis, "ogg"}, {SoundFormat::Opus, "opus"}, {SoundFormat::Mp3, "mp3"},
+};
+
+bool isEncoded(SoundFormat format) {
+    return format != SoundFormat::Wav && format != SoundFormat::Raw;
+}
+
+EncodedForm encodedFormOf(SoundFormat format) {
+    switch (format) {
+    case SoundFormat::Flac: return EncodedForm::Flac;
+    case SoundFormat::Vorbis: return EncodedForm::Vorbis;
+    case SoundFormat::Opus: return EncodedForm::Opus;
+    case SoundFormat::Mp3: return EncodedForm::Mp3;
+    case SoundFormat::Wav:
+    case SoundFormat::Raw: break; // written by the tools themselves
+    }
+    return EncodedForm::Flac;
 }
 
 void putHeaderFor(uint8_t* header, int64_t frames) {
-    putWavHeader(header, static_cast<uint32_t>(std::clamp<int64_t>(frames * BytesPerFrame, 0, MaxDataBytes)));
+    putWavHeader(header,
+                 static_cast<uint32_t>(std::clamp<int64_t>(frames * PcmBytesPerFrame, 0, MaxWavDataBytes)));
 }
 
 bool writeHeaderFor(std::FILE* file, int64_t frames) {
@@ -45,9 +65,23 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string failureText(const char* what, const std::string& path, int error) {
+std::string failureText(const char* what, const std::string& path, int error,
+                        const std::string& detail = {}) {
     return std::string(what) + " " + (path == "-" ? std::string("standard output") : path) + ": " +
-           std::strerror(error != 0 ? error : EIO);
+           (detail.empty() ? std::strerror(error != 0 ? error : EIO) : detail);
+}
+
+// The file behind a name, the standard stream for "-".
+bool identify(const std::string& path, int standardStream, struct stat& info) {
+    return path == "-" ? fstat(standardStream, &info) == 0 : stat(path.c_str(), &info) == 0;
+}
+
+// A file replaced keeps its mode and, where the system lets the user give it, its owner and group.
+void keepPermissions(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Another's file or group: the new one is the user's, as a copy would be.
+    }
+    fchmod(fd, old.st_mode & PermissionBits);
 }
 
 // The file a regular output finally becomes: a symlink's target (also one not there yet), so that the
@@ -65,15 +99,26 @@ std::string resolvedTarget(const std::string& path) {
 
 bool openTemporaryBeside(SoundOutput& output, std::string& errorText) {
     output.finalPath = resolvedTarget(output.path);
+    // As cp does: a file the user may not write is not replaced (the superuser may write any).
+    struct stat old {};
+    const bool replacing = stat(output.finalPath.c_str(), &old) == 0;
+    if (replacing && faccessat(AT_FDCWD, output.finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
+        errorText = failureText("cannot write", output.path, errno);
+        return false;
+    }
     std::string pattern = folderOf(output.finalPath) + "/." + nameOf(output.finalPath) + ".XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
         errorText = failureText("cannot create", output.path, errno);
         return false;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, CreatedFileMode & ~mask);
+    if (replacing) {
+        keepPermissions(fd, old);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, CreatedFileMode & ~mask);
+    }
     output.temporaryPath = pattern;
     output.file = fdopen(fd, "wb");
     if (!output.file) {
@@ -89,18 +134,24 @@ bool openTemporaryBeside(SoundOutput& output, std::string& errorText) {
 } // namespace
 
 int64_t maxWavFrames() {
-    return MaxDataBytes / BytesPerFrame;
+    return MaxWavDataBytes / PcmBytesPerFrame;
 }
 
 bool soundFormatOf(const std::string& path, SoundFormat& format) {
-    if (path == "-" || endsWith(path, ".wav") || endsWith(path, ".WAV")) {
+    if (path == "-") {
         format = SoundFormat::Wav;
         return true;
     }
-    if (endsWith(path, ".raw") || endsWith(path, ".RAW")) {
-        format = SoundFormat::Raw;
-        return true;
-    }
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    const bool named = dot != std::string::npos && dot + 1 < path.size() &&
+                       (slash == std::string::npos ? dot > 0 : dot > slash + 1);
+    if (named)
+        for (const FormatName& entry : FormatNames)
+            if (strcasecmp(path.c_str() + dot + 1, entry.name) == 0) {
+                format = entry.format;
+                return true;
+            }
     // A device or a pipe has no extension to go by (/dev/stdout): it gets the self-describing form.
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
@@ -110,18 +161,39 @@ bool soundFormatOf(const std::string& path, SoundFormat& format) {
     return false;
 }
 
+bool soundFormatNamed(const std::string& name, SoundFormat& format) {
+    for (const FormatName& entry : FormatNames)
+        if (name == entry.name) {
+            format = entry.format;
+            return true;
+        }
+    return false;
+}
+
+const char* soundFormatExtension(SoundFormat format) {
+    for (const FormatName& entry : FormatNames)
+        if (entry.format == format) return entry.name;
+    return "";
+}
+
+bool soundFormatIsLossy(SoundFormat format) {
+    return format == SoundFormat::Vorbis || format == SoundFormat::Opus || format == SoundFormat::Mp3;
+}
+
 const char* soundOutputForms() {
-    return "FILE.wav (WAV), FILE.raw (headerless 16-bit little-endian stereo) or - (WAV on standard output)";
+    return "FILE.wav (WAV), FILE.flac, FILE.ogg (Ogg Vorbis), FILE.opus, FILE.mp3, FILE.raw (headerless "
+           "16-bit little-endian stereo) or - (WAV on standard output)";
 }
 
 bool sameFile(const std::string& path, const std::string& inputPath) {
     struct stat a {
     }, b{};
-    if (path == "-" || stat(path.c_str(), &a) != 0 || stat(inputPath.c_str(), &b) != 0) return false;
+    if (!identify(path, STDOUT_FILENO, a) || !identify(inputPath, STDIN_FILENO, b)) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frames, std::string& errorText) {
+bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frames, std::string& errorText,
+                     const EncodingChoice& choice) {
     output = {};
     output.path = path;
     output.framesPromised = frames;
@@ -147,6 +219,16 @@ bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frame
     }
     // The writer hands over large buffers already; the stream's own would only copy them once more.
     if (output.file != stdout) std::setvbuf(output.file, nullptr, _IONBF, 0);
+    if (isEncoded(output.format)) {
+        std::string reason;
+        output.encoder = startSoundEncoder(fileno(output.file), encodedFormOf(output.format), choice, reason);
+        if (output.encoder == nullptr) {
+            errorText = failureText("cannot write", path, 0, reason);
+            abandonSoundOutput(output);
+            return false;
+        }
+        return true;
+    }
     if (!startBackgroundWriter(output.writer, output.file)) {
         errorText = failureText("cannot write", path, ENOMEM);
         abandonSoundOutput(output);
@@ -162,6 +244,15 @@ bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frame
 
 bool writeSoundFrames(SoundOutput& output, const int16_t* pcm, int32_t frames) {
     if (!output.file || output.error != 0) return false;
+    if (output.encoder != nullptr) {
+        errno = 0;
+        if (!encodeSoundFrames(output.encoder, pcm, frames, output.errorDetail)) {
+            output.error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        output.framesWritten += frames;
+        return true;
+    }
     if (output.format == SoundFormat::Wav && output.framesWritten + frames > maxWavFrames()) {
         output.error = EFBIG;
         return false;
@@ -177,6 +268,15 @@ bool writeSoundFrames(SoundOutput& output, const int16_t* pcm, int32_t frames) {
 bool finishSoundOutput(SoundOutput& output, std::string& errorText) {
     if (!output.file) return false;
     if (!finishBackgroundWriter(output.writer) && output.error == 0) output.error = output.writer.error;
+    if (output.encoder != nullptr) {
+        std::string reason;
+        errno = 0;
+        if (!finishSoundEncoder(output.encoder, reason) && output.error == 0) {
+            output.error = errno != 0 ? errno : EIO;
+            output.errorDetail = reason;
+        }
+        output.encoder = nullptr;
+    }
     errno = 0;
     if (output.error == 0 && std::fflush(output.file) != 0) output.error = errno != 0 ? errno : EIO;
     // A count that differs from the promise is put right where the output can seek back.
@@ -195,7 +295,7 @@ bool finishSoundOutput(SoundOutput& output, std::string& errorText) {
         std::rename(output.temporaryPath.c_str(), output.finalPath.c_str()) != 0)
         output.error = errno;
     if (output.error != 0) {
-        errorText = failureText("cannot write", output.path, output.error);
+        errorText = failureText("cannot write", output.path, output.error, output.errorDetail);
         abandonSoundOutput(output);
         return false;
     }
@@ -205,6 +305,8 @@ bool finishSoundOutput(SoundOutput& output, std::string& errorText) {
 
 void abandonSoundOutput(SoundOutput& output) {
     finishBackgroundWriter(output.writer);
+    dropSoundEncoder(output.encoder);
+    output.encoder = nullptr;
     if (output.file && output.file != stdout) std::fclose(output.file);
     output.file = nullptr;
     if (!output.temporaryPath.empty()) std::remove(output.temporaryPath.c_str());

@@ -1,15 +1,18 @@
-// Where a tool writes 16-bit stereo sound: a WAV or raw file, or a WAV stream on standard output. A regular
+// Where a tool writes 16-bit stereo sound: a WAV, raw, FLAC, Ogg Vorbis, Opus or MP3 file, or a WAV stream on
+// standard output. A regular
 // file is written under a temporary name beside it and renamed at the end, so that a failed or stopped
 // write never leaves a cut-off file under the asked name; anything else (a device, a pipe, /dev/stdout) is
-// written in place and never renamed over or removed. Only the temporary file is ever removed.
+// written in place and never renamed over or removed. Only the temporary file is ever removed. A file
+// replaced keeps its mode and, where the system allows, its owner; one the user may not write is refused.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "player/output/background_writer.h"
+#include "tools/common/sound_encoder.h"
 
-enum class SoundFormat { Wav, Raw };
+enum class SoundFormat { Wav, Raw, Flac, Vorbis, Opus, Mp3 };
 
 struct SoundOutput {
     std::FILE* file;
@@ -20,20 +23,31 @@ struct SoundOutput {
     int64_t framesPromised; // what the header says
     int64_t framesWritten;
     int error;               // errno of the first failure, 0 while none
-    BackgroundWriter writer; // mixing goes on while the frames are written
+    std::string errorDetail; // the encoder's reason where it has no errno
+    BackgroundWriter writer; // mixing goes on while the frames are written (WAV and raw)
+    SoundEncoder* encoder;   // the other formats
 };
 
 // The frames a WAV file can hold (its sizes are 32-bit).
 int64_t maxWavFrames();
-// The format a path asks for: "-" and *.wav a WAV, *.raw headerless little-endian frames, a device or a
-// pipe without either extension a WAV; false otherwise.
+// The format a path asks for: "-" and *.wav a WAV, *.raw headerless little-endian frames, *.flac, *.ogg
+// (Vorbis), *.opus and *.mp3 those, in any case; a device or a pipe without any of them a WAV; false
+// otherwise.
 bool soundFormatOf(const std::string& path, SoundFormat& format);
+// The format a name such as "flac" stands for, and the file extension of each; false for none.
+bool soundFormatNamed(const std::string& name, SoundFormat& format);
+const char* soundFormatExtension(SoundFormat format);
+// True for the formats that lose detail (where a quality applies).
+bool soundFormatIsLossy(SoundFormat format);
 // The forms soundFormatOf accepts, for a usage message.
 const char* soundOutputForms();
-// True when path names the same file as inputPath (through links too); neither need exist.
+// True when path (the output; "-" standard output) names the same file as inputPath (the input; "-"
+// standard input), through links too; neither need exist.
 bool sameFile(const std::string& path, const std::string& inputPath);
 // Opens the output for frames frames; false with errorText ("cannot create out.wav: Permission denied").
-bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frames, std::string& errorText);
+// choice gives an encoded format its title tag and quality.
+bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frames, std::string& errorText,
+                     const EncodingChoice& choice = {});
 // Appends frames stereo frames, little-endian whatever the host; false once anything failed.
 bool writeSoundFrames(SoundOutput& output, const int16_t* pcm, int32_t frames);
 // Completes the output (sizes fixed up where it can seek, the temporary file renamed into place); false

@@ -1,5 +1,10 @@
 #include "tools/quarn-xm/module_opening.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,10 +13,98 @@
 #include <iterator>
 
 #include "player/loading/file_stream.h"
+#include "player/loading/memory_stream.h"
 #include "tools/common/cp437_text.h"
 #include "tools/quarn-xm/commands.h"
 
+namespace {
+
+constexpr size_t PatternCountOffset = 70;
+constexpr size_t FirstReadBytes = size_t{1} << 16;
+
+// A stream gives its bytes once: those of the last one read serve the texts asked for after its load.
+struct StreamedModule {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+StreamedModule lastStreamed;
+
+std::string shownName(const std::string& path) {
+    return path == "-" ? std::string("standard input") : path;
+}
+
+// Standard input, a pipe (also "<(...)"), a device: anything that is read only as a stream.
+bool isStream(const std::string& path) {
+    struct stat info {};
+    return path == "-" ||
+           (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+}
+
+// Reads the stream at path, or gives what was read of it last: the load and the texts may be asked for in
+// either order.
+const std::vector<uint8_t>& readStream(const std::string& path) {
+    if (lastStreamed.path == path) return lastStreamed.bytes;
+    lastStreamed = {};
+    const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY);
+    if (fd < 0) throw CommandFailure("cannot open " + path + ": " + std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    const BoundedRead result = readBounded(fd, MaxModuleBytes, bytes);
+    const int readError = errno;
+    if (fd != STDIN_FILENO) close(fd);
+    if (result == BoundedRead::Failed)
+        throw CommandFailure("cannot read " + shownName(path) + ": " + std::strerror(readError));
+    if (result == BoundedRead::TooLong)
+        throw CommandFailure(shownName(path) + " holds more than 2 GiB (2147483647 bytes), the most a module "
+                                               "can have; it is not one");
+    lastStreamed = {path, std::move(bytes)};
+    return lastStreamed.bytes;
+}
+
+LoadedModule loadStream(const std::string& path) {
+    const std::vector<uint8_t>& bytes = readStream(path);
+    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
+                           memoryStreamTell);
+    // An empty stream is still opened, so that it is refused as an empty file is.
+    static const uint8_t nothing = 0;
+    setMemoryStreamSource(bytes.empty() ? &nothing : bytes.data(), static_cast<int32_t>(bytes.size()));
+    LoadReport report{};
+    LoadedModule song(loadModuleReporting("", nullptr, report));
+    setMemoryStreamSource(nullptr, 0);
+    if (!song)
+        throw CommandFailure((path == "-" ? shownName(path) : "'" + path + "'") +
+                             " is not a module this player accepts: " + report.reason);
+    return song;
+}
+
+} // namespace
+
+BoundedRead readBounded(int fd, int64_t limit, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    size_t held = 0;
+    for (;;) {
+        // Grown as the stream goes on, by half again, never past one byte beyond the limit.
+        const size_t room = std::max(FirstReadBytes, bytes.size() / 2);
+        bytes.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(held + room), limit + 1)));
+        const ssize_t got = read(fd, bytes.data() + held, bytes.size() - held);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            bytes.clear();
+            return BoundedRead::Failed;
+        }
+        held += static_cast<size_t>(got);
+        if (static_cast<int64_t>(held) > limit) {
+            bytes.clear();
+            return BoundedRead::TooLong;
+        }
+        if (got == 0) {
+            bytes.resize(held);
+            return BoundedRead::Whole;
+        }
+    }
+}
+
 LoadedModule openModuleFile(const std::string& path) {
+    if (isStream(path)) return loadStream(path);
     // Asked first, so that a missing file is told apart from a damaged one.
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) throw CommandFailure("cannot open " + path + ": " + std::strerror(errno));
@@ -27,11 +120,14 @@ LoadedModule openModuleFile(const std::string& path) {
     return song;
 }
 
-namespace {
-constexpr size_t PatternCountOffset = 70;
-} // namespace
-
 std::vector<uint8_t> readModuleBytes(const std::string& path) {
+    if (isStream(path)) {
+        try {
+            return readStream(path);
+        } catch (const CommandFailure&) {
+            return {};
+        }
+    }
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

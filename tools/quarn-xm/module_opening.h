@@ -1,4 +1,6 @@
-// Loading a module file for a command, with a clear reason when it cannot be had.
+// Loading a module file for a command, with a clear reason when it cannot be had. A pipe, a device or "-"
+// (standard input) is read whole into memory, up to the largest size a module can have, and loaded from
+// there; the bytes of the last one read serve both its load and its texts, since a pipe reads only once.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,12 +15,21 @@ struct LoadedModuleDeleter {
 };
 using LoadedModule = std::unique_ptr<Module, LoadedModuleDeleter>;
 
-// Loads the XM file at path through the file stream; throws CommandFailure naming the path and the reason
-// (missing, unreadable, refused as an XM module).
+// The most bytes a module can have: the player reads it through 32-bit stream positions.
+inline constexpr int64_t MaxModuleBytes = INT32_MAX;
+
+// Loads the XM module at path ("-" standard input); throws CommandFailure naming the path and the reason
+// (missing, unreadable, too large, refused as an XM module).
 LoadedModule openModuleFile(const std::string& path);
-// The bytes of the file at path (empty when it cannot be read).
+// The bytes of the module at path (empty when it cannot be read); a stream is read once for this and the
+// load.
 std::vector<uint8_t> readModuleBytes(const std::string& path);
 // The pattern count the header announces (0 for a file too short to say).
 int patternCountOf(const std::vector<uint8_t>& bytes);
-// The texts of the file at path, names decoded from code page 437.
+// The texts of the module at path, names decoded from code page 437.
 ModuleTexts readModuleFileTexts(const std::string& path);
+
+enum class BoundedRead { Whole, TooLong, Failed };
+// Reads fd to its end into bytes, but never more than limit bytes: TooLong as soon as one more comes,
+// Failed (errno set) when a read fails.
+BoundedRead readBounded(int fd, int64_t limit, std::vector<uint8_t>& bytes);

@@ -1,9 +1,14 @@
-// "render FILE -o OUT": the song as the device would play it, written to a WAV or raw file or a stream.
+// "render FILE -o OUT": the song as the device would play it, written to a WAV, raw or encoded file or a
+// stream; "render FILE... --output-dir DIR": each song so, side by side in worker processes.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "player/output/song_seek.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/duration_text.h"
+#include "tools/common/number_options.h"
 #include "tools/common/progress_bar.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/stop_signals.h"
@@ -23,23 +29,41 @@
 #include "tools/quarn-xm/listening_options.h"
 #include "tools/quarn-xm/module_opening.h"
 #include "tools/quarn-xm/song_time.h"
+#include "tools/quarn-xm/worker_processes.h"
 
 namespace {
 
 constexpr int32_t ChunkFrames = 4096;
 constexpr double DecibelsPerTenfold = 20.0;
 constexpr double DecibelStep = 10.0; // the advised gain is rounded down to tenths of a dB
+constexpr int64_t MaxJobs = 1024;
+constexpr mode_t CreatedFolderMode = 0777; // less the umask, as any new folder
 
 struct RenderOptions {
     ListeningOptions listening;
     std::string output;
+    std::vector<std::string> inputs;
+    std::string outputFolder;
+    std::string formatName = "wav";
+    double quality = -1.0;
+    int32_t jobs = 0;
+    CLI::Option* qualityOption = nullptr;
 };
+
+std::string shownOutput(const std::string& output) {
+    return output == "-" ? std::string("standard output") : output;
+}
+
+void checkQuality(const RenderOptions& options, SoundFormat format) {
+    if (options.qualityOption->count() > 0 && !soundFormatIsLossy(format))
+        throw UsageFailure("--quality is for the lossy formats (.ogg, .opus, .mp3); " +
+                           std::string(soundFormatExtension(format)) + " keeps every sample as it is");
+}
 
 // "out.wav: 0:03.840, 2 clipped samples (a gain of -1.3 dB would avoid clipping)".
 std::string summaryLine(const std::string& output, int64_t frames, double gainDb) {
     const int64_t clipped = playbackControls.clippedValues.load();
-    std::string line =
-        (output == "-" ? std::string("standard output") : output) + ": " + durationText(frames);
+    std::string line = shownOutput(output) + ": " + lengthText(frames);
     if (clipped == 0) return line + ", no clipped samples";
     const double headroom =
         DecibelsPerTenfold * std::log10(static_cast<double>(PcmHighest) / playbackControls.peak.load());
@@ -53,10 +77,12 @@ std::string summaryLine(const std::string& output, int64_t frames, double gainDb
 void render(const RenderOptions& options) {
     const ListeningOptions& listening = options.listening;
     if (sameFile(options.output, listening.input))
-        throw UsageFailure("--output: " + options.output + " is the input file; refusing to write over it");
+        throw UsageFailure("--output: " + shownOutput(options.output) +
+                           " is the input file; refusing to write over it");
     SoundFormat format{};
     if (!soundFormatOf(options.output, format))
         throw UsageFailure("--output: " + options.output + " is none of " + soundOutputForms());
+    checkQuality(options, format);
     if (options.output == "-" && isatty(STDOUT_FILENO) == 1)
         throw UsageFailure("--output: - writes a WAV stream, and standard output is a terminal: pipe it");
     LoadedModule song = openModuleFile(listening.input);
@@ -67,15 +93,19 @@ void render(const RenderOptions& options) {
         listening.secondsOption->count() > 0 ? 0 : songDurationFrames(*song, listening.startOrder);
     const int64_t total = lengthAfterSeek(listening, listeningLengthFrames(listening, duration));
     if (total > std::llround(MaxListeningSeconds * mixRate))
-        throw UsageFailure("--repeat: the render would last " + durationText(total) + ", more than 6 hours");
+        throw UsageFailure("--repeat: the render would last " + lengthText(total) + ", more than 6 hours");
     OfflineRender renderer{};
     if (!beginOfflineRender(renderer, song.get()) || !seekOfflineRender(renderer, seekFrames(listening)))
         throw CommandFailure("cannot start rendering");
     applyFade(listening, total);
     SoundOutput output{};
     std::string errorText;
+    EncodingChoice encoding{};
+    encoding.quality = options.quality;
+    if (format != SoundFormat::Wav && format != SoundFormat::Raw)
+        encoding.title = readModuleFileTexts(listening.input).title;
     catchStopSignals();
-    if (!openSoundOutput(output, options.output, total, errorText)) {
+    if (!openSoundOutput(output, options.output, total, errorText, encoding)) {
         endOfflineRender(renderer);
         throw CommandFailure(errorText);
     }
@@ -109,14 +139,133 @@ void render(const RenderOptions& options) {
     std::fprintf(report, "%s\n", summaryLine(options.output, total, listening.gainDb).c_str());
 }
 
+// "a.xm" and "music/a.xm" both become FOLDER/a.EXT: the file name without its last extension.
+std::string songName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+// Each input's output file, refused as a whole when two would be written to one name.
+std::vector<std::string> folderOutputs(const RenderOptions& options, SoundFormat format) {
+    std::string folder = options.outputFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::vector<std::string> outputs;
+    std::map<std::string, std::string> inputOf;
+    for (const std::string& input : options.inputs) {
+        if (input == "-" || songName(input).empty())
+            throw UsageFailure("--output-dir: " + (input == "-" ? std::string("standard input") : input) +
+                               " has no name to write under; render it with -o");
+        const std::string output = folder + "/" + songName(input) + "." + soundFormatExtension(format);
+        const auto [taken, fresh] = inputOf.emplace(output, input);
+        if (!fresh)
+            throw UsageFailure("--output-dir: " + taken->second + " and " + input +
+                               " would both be written to " + output + "; render one of them with -o");
+        outputs.push_back(output);
+    }
+    return outputs;
+}
+
+// Makes the folder and those above it where missing.
+void makeFolder(const std::string& folder) {
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string part = folder.substr(0, end);
+        struct stat info {};
+        if (stat(part.c_str(), &info) != 0 && mkdir(part.c_str(), CreatedFolderMode) != 0 && errno != EEXIST)
+            throw CommandFailure("cannot create " + part + ": " + std::strerror(errno));
+        if (end == std::string::npos) break;
+    }
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw CommandFailure("cannot write into " + folder + ": " + std::strerror(ENOTDIR));
+}
+
+// One line per song as it is done (the render's own closing line, or its reason on standard error), then
+// how many were written.
+void renderIntoFolder(const RenderOptions& options) {
+    SoundFormat format{};
+    if (!soundFormatNamed(options.formatName, format))
+        throw UsageFailure("--format: " + options.formatName + " is none of wav, flac, ogg, opus, mp3, raw");
+    checkQuality(options, format);
+    const std::vector<std::string> outputs = folderOutputs(options, format);
+    makeFolder(options.outputFolder);
+    const int count = static_cast<int>(outputs.size());
+    int written = 0;
+    runInWorkers(
+        count, options.jobs > 0 ? options.jobs : availableProcessors(),
+        [&](int index) {
+            RenderOptions one = options;
+            one.listening.input = options.inputs[static_cast<size_t>(index)];
+            one.output = outputs[static_cast<size_t>(index)];
+            render(one);
+        },
+        [&](int index, const WorkerResult& result) {
+            std::string text = result.text;
+            if (text.empty() || text.back() != '\n') text += text.empty() ? "" : "\n";
+            if (result.exitStatus == 0) {
+                ++written;
+                std::fputs(text.c_str(), stdout);
+                std::fflush(stdout);
+                return;
+            }
+            if (text.empty() || result.signal != 0)
+                text += "quarn-xm: " + options.inputs[static_cast<size_t>(index)] +
+                        ": the render ended with " +
+                        (result.signal != 0 ? "signal " + std::to_string(result.signal)
+                                            : "status " + std::to_string(result.exitStatus)) +
+                        "\n";
+            std::fputs(text.c_str(), stderr);
+        });
+    const std::string tally = std::to_string(written) + " of " + std::to_string(count) +
+                              " files written to " + options.outputFolder;
+    if (stopSignal() != 0) {
+        std::fprintf(stderr, "quarn-xm: render stopped; %s\n", tally.c_str());
+        throw CommandStopped{statusForStop(stopSignal())};
+    }
+    if (written < count) throw CommandFailure(tally + " (" + std::to_string(count - written) + " failed)");
+    std::printf("%s\n", tally.c_str());
+}
+
 } // namespace
 
 void addRenderCommand(CLI::App& app) {
     auto options = std::make_shared<RenderOptions>();
     CLI::App* command = app.add_subcommand(
-        "render", "Render a module to a 44 100 Hz 16-bit stereo WAV or raw file, or standard output");
+        "render", "Render modules to 44 100 Hz 16-bit stereo WAV, FLAC, Ogg Vorbis, Opus, MP3 or raw files");
     addListeningOptions(*command, options->listening, false);
-    command->add_option("-o,--output", options->output, std::string("Where to write: ") + soundOutputForms())
-        ->required();
-    command->callback([options] { render(*options); });
+    // Several files for a folder: the one input the listening options hold is filled per song.
+    command->remove_option(command->get_option("FILE"));
+    command->add_option("FILE", options->inputs, "XM module files (- for standard input)")->required();
+    CLI::Option* output = command->add_option("-o,--output", options->output,
+                                              std::string("Where to write one song: ") + soundOutputForms());
+    CLI::Option* folder = command
+                              ->add_option("--output-dir", options->outputFolder,
+                                           "Write each song to DIR/NAME.EXT, several at a time")
+                              ->excludes(output);
+    command
+        ->add_option("--format", options->formatName,
+                     "The format in --output-dir: wav (default), flac, "
+                     "ogg, opus, mp3 or raw")
+        ->needs(folder);
+    command
+        ->add_option("--jobs", options->jobs,
+                     "Songs rendered at a time in --output-dir (default: one "
+                     "per processor)")
+        ->check(wholeNumberRange(1, MaxJobs))
+        ->needs(folder);
+    options->qualityOption =
+        command
+            ->add_option("--quality", options->quality, "Ogg, Opus and MP3 quality, 0 (smallest) to 1 (best)")
+            ->check(numberRange(0.0, 1.0));
+    command->callback([options] {
+        if (!options->outputFolder.empty()) return renderIntoFolder(*options);
+        if (options->output.empty())
+            throw UsageFailure("--output is required (or --output-dir for a folder)");
+        if (options->inputs.size() > 1)
+            throw UsageFailure("several files go into a folder: give --output-dir DIR instead of -o");
+        options->listening.input = options->inputs.front();
+        render(*options);
+    });
 }

@@ -1,0 +1,40 @@
+#include "tools/common/wav_format.h"
+
+#include "player/loading/mix_rate.h"
+
+namespace {
+
+constexpr uint16_t PcmFormat = 1;
+constexpr uint32_t FormatChunkBytes = 16;
+
+void put16(uint8_t*& at, uint16_t value) {
+    *at++ = static_cast<uint8_t>(value);
+    *at++ = static_cast<uint8_t>(value >> 8);
+}
+
+void put32(uint8_t*& at, uint32_t value) {
+    put16(at, static_cast<uint16_t>(value));
+    put16(at, static_cast<uint16_t>(value >> 16));
+}
+
+void putTag(uint8_t*& at, const char (&tag)[5]) {
+    for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(tag[i]);
+}
+
+} // namespace
+
+void putWavHeader(uint8_t* at, uint32_t dataBytes) {
+    putTag(at, "RIFF");
+    put32(at, WavHeaderBytes - 8 + dataBytes);
+    putTag(at, "WAVE");
+    putTag(at, "fmt ");
+    put32(at, FormatChunkBytes);
+    put16(at, PcmFormat);
+    put16(at, PcmChannels);
+    put32(at, mixRate);
+    put32(at, mixRate * PcmBytesPerFrame);
+    put16(at, PcmBytesPerFrame);
+    put16(at, PcmBitsPerValue);
+    putTag(at, "data");
+    put32(at, dataBytes);
+}
