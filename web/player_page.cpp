@@ -74,7 +74,7 @@ void scanOrderStarts(Module& song) {
     std::fill(std::begin(page.orderFirstFrame), std::end(page.orderFirstFrame), NeverReached);
     resetForPlayStart(song);
     OrderScan scan{song.tickHandler, 0, page.orderFirstFrame};
-    measureSongDuration(song, scanTick, &scan);
+    measureSongDuration(song, scanTick, playingChannelLoopOf, &scan);
 }
 
 void closeSong() {

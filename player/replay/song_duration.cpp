@@ -9,6 +9,7 @@
 #include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/global_volume.h"
+#include "player/replay/music_channel.h"
 #include "player/replay/order_jump.h"
 #include "player/replay/row_flow.h"
 #include "player/replay/row_processing.h"
@@ -213,6 +214,11 @@ SongDurationScan measureSongDuration(Module& song, DurationTickStep step, Patter
         frames += song.samplesPerTick;
     }
     return {std::min(frames, MaxSongDurationFrames), ticks, end};
+}
+
+void playingChannelLoopOf(const void*, int32_t channel, int32_t& loopRow, int32_t& loopCount) {
+    loopRow = channels[channel].loopRow;
+    loopCount = channels[channel].loopCount;
 }
 
 SongDurationScan scanSongDuration(const Module& loaded, int32_t startOrder) {

@@ -44,3 +44,5 @@ using PatternLoopOf = void (*)(const void* context, int32_t channel, int32_t& lo
 // within the same bounds as the scan.
 SongDurationScan measureSongDuration(Module& song, DurationTickStep step, PatternLoopOf loopOf,
                                      void* context);
+// The pattern loops of a measurer that runs the whole replay: they stand in the channel table itself.
+void playingChannelLoopOf(const void* context, int32_t channel, int32_t& loopRow, int32_t& loopCount);

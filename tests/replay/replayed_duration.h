@@ -14,12 +14,7 @@ inline SongDurationScan replayedDuration(Module& song) {
     resetVoices();
     resetPlaybackState(song);
     return measureSongDuration(
-        song, [](Module& played, void*) { advanceTick(played); },
-        [](const void*, int32_t c, int32_t& loopRow, int32_t& loopCount) {
-            loopRow = channels[c].loopRow;
-            loopCount = channels[c].loopCount;
-        },
-        nullptr);
+        song, [](Module& played, void*) { advanceTick(played); }, playingChannelLoopOf, nullptr);
 }
 
 } // namespace replay_test
