@@ -19,8 +19,9 @@ Inputs:
   --logo PICTURE        the logo, 67 x 21
   --smoke PICTURE       the smoke texture, 64 x 64
   --glyphs SHEET        the glyph sheet: one row of the 48 glyphs (see --glyph-template)
-  --charset CHARS       the characters of the sheet's cells: the 48 in their order, then up to 48 more
-                        printable ASCII characters, each cell 17 wide (or all cells of one width)
+  --charset CHARS       the characters of the sheet's cells: the 48 in their order, then more printable
+                        ASCII ones (capitals among them keep glyphs of their own), each cell 17 wide
+                        (or all cells of one width)
   --name NAME           the intro's window title, page title and closing line (default: the module's
                         title when it has one, else Quarn)
   Pictures are PNG, JPEG or BMP; black is the key colour.
