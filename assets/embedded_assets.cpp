@@ -1,5 +1,6 @@
 #include "assets/embedded_assets.h"
 #include "assets/glyph_set.h"
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -10,6 +11,8 @@ extern "C" const unsigned char quarnLogoBmp[], quarnLogoBmp_end[];
 extern "C" const unsigned char quarnGlyphPack[], quarnGlyphPack_end[];
 extern "C" const unsigned char quarnScrollText[], quarnScrollText_end[];
 extern "C" const unsigned char quarnSineTable[], quarnSineTable_end[];
+extern "C" const unsigned char quarnGlyphCodes[], quarnGlyphCodes_end[];
+extern "C" const unsigned char quarnIntroName[], quarnIntroName_end[];
 
 namespace {
 
@@ -24,25 +27,40 @@ uint32_t readLittle32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-// The pack holds the glyph BMP files back to back; each file's header gives its length. A length that
-// would run past the pack ends the walk, and the remaining glyphs stay empty.
-std::array<EmbeddedGlyph, GlyphCount> splitGlyphPack() {
+struct GlyphTables {
+    std::array<EmbeddedGlyph, GlyphCount> glyphs{};
+    std::array<EmbeddedGlyph, MaxExtraGlyphs> extras{};
+    int extraCount = 0;
+};
+
+// The pack holds the glyph BMP files back to back, the 48 first and then one per extra code; each file's
+// header gives its length. A length that would run past the pack ends the walk, and the remaining glyphs
+// stay empty.
+GlyphTables splitGlyphPack() {
     static_assert(GlyphSetSize == GlyphCount);
-    std::array<EmbeddedGlyph, GlyphCount> result{};
+    GlyphTables result;
     const EmbeddedBytes pack = between(quarnGlyphPack, quarnGlyphPack_end);
+    const EmbeddedBytes codes = between(quarnGlyphCodes, quarnGlyphCodes_end);
+    result.extraCount = static_cast<int>(std::min<size_t>(codes.size, MaxExtraGlyphs));
     size_t offset = 0;
-    for (int i = 0; i < GlyphCount; ++i) {
-        result[i].character = GlyphSet[i];
+    for (int i = 0; i < GlyphCount + result.extraCount; ++i) {
+        EmbeddedGlyph& glyph = i < GlyphCount ? result.glyphs[i] : result.extras[i - GlyphCount];
+        glyph.character = i < GlyphCount ? GlyphSet[i] : static_cast<char>(codes.data[i - GlyphCount]);
         if (pack.size - offset < BmpFileSizeOffset + BmpFileSizeBytes) continue;
         const size_t length = readLittle32(pack.data + offset + BmpFileSizeOffset);
         if (length == 0 || length > pack.size - offset) {
             offset = pack.size;
             continue;
         }
-        result[i].bitmap = EmbeddedBytes{pack.data + offset, length};
+        glyph.bitmap = EmbeddedBytes{pack.data + offset, length};
         offset += length;
     }
     return result;
+}
+
+const GlyphTables& glyphTables() {
+    static const GlyphTables tables = splitGlyphPack();
+    return tables;
 }
 
 std::array<float, SineTableSize> decodeSineTable() {
@@ -70,8 +88,15 @@ EmbeddedBytes logoBmp() {
 }
 
 const EmbeddedGlyph* glyphs() {
-    static const std::array<EmbeddedGlyph, GlyphCount> table = splitGlyphPack();
-    return table.data();
+    return glyphTables().glyphs.data();
+}
+
+ExtraGlyphs extraGlyphs() {
+    return ExtraGlyphs{glyphTables().extras.data(), glyphTables().extraCount};
+}
+
+const char* introName() {
+    return reinterpret_cast<const char*>(quarnIntroName); // the embedding ends it with a zero byte
 }
 
 EmbeddedBytes scrollTextBytes() {

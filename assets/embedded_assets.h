@@ -9,6 +9,7 @@ struct EmbeddedBytes {
 };
 
 inline constexpr int GlyphCount = 48;
+inline constexpr int MaxExtraGlyphs = 48; // a release's glyphs beyond the 48
 inline constexpr int SineTableSize = 360;
 
 // One glyph picture and the character code it is loaded under.
@@ -25,6 +26,14 @@ EmbeddedBytes smokeTextureBmp();
 EmbeddedBytes logoBmp();
 // The 48 glyphs in load order.
 const EmbeddedGlyph* glyphs();
+// The glyphs a release adds after the 48, each under its own code; none for Quarn's own.
+struct ExtraGlyphs {
+    const EmbeddedGlyph* glyphs;
+    int count;
+};
+ExtraGlyphs extraGlyphs();
+// The intro's name: its window title and its messages' caption.
+const char* introName();
 // The scroll text with its terminating zero byte (size counts the zero).
 EmbeddedBytes scrollTextBytes();
 // sin(d degrees) rounded to six decimals, d = 0..359.

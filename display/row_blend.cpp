@@ -11,11 +11,13 @@
 namespace {
 
 constexpr int32_t FullWeight = 255;
-constexpr int32_t Max5Bit = 31;       // red and blue
-constexpr int32_t Max6Bit = 63;       // green
+constexpr int32_t Max5Bit = 31; // red and blue
+constexpr int32_t Max6Bit = 63; // green
+#if defined(__SSE2__)
 constexpr uint16_t GreenTop = 0xFC00; // green shifted left by GreenToTop
 constexpr int32_t GreenToTop = 5;
 constexpr int32_t BlueToTop = 11;
+#endif
 constexpr uint32_t SpreadMask = 0x07E0F81F; // green moved to the top half, gaps above every component
 constexpr uint32_t RedBlueCarries = 0x00010020;
 constexpr uint32_t GreenCarry = 0x08000000;

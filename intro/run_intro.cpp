@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int32_t ScreenDepth = 16;
-constexpr const char* Title = "Quarn";
 constexpr const char* NoDirectXText = "Error; Can't open DirectX 7 or later";
 constexpr const char* NoScreenText = "Error: Can't open a 640 * 480 screen !";
 
@@ -35,12 +34,12 @@ void runFrameLoop(Scene& scene) {
 
 int runIntro() {
     if (!(initVideo() && initQuadRenderer() && openKeyboard())) {
-        showErrorBox(Title, NoDirectXText);
+        showErrorBox(introName(), NoDirectXText);
         closeDisplayLayer();
         return 0;
     }
-    if (!openFullScreen(ScreenWidth, ScreenHeight, ScreenDepth, Title)) {
-        showErrorBox(Title, NoScreenText);
+    if (!openFullScreen(ScreenWidth, ScreenHeight, ScreenDepth, introName())) {
+        showErrorBox(introName(), NoScreenText);
         closeDisplayLayer();
         return 0;
     }

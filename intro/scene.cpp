@@ -7,9 +7,12 @@
 #include "intro/smoke.h"
 #include "intro/sprite_catalogue.h"
 
+#ifndef QUARN_LOGO_OVER_SMOKE
+#define QUARN_LOGO_OVER_SMOKE 0
+#endif
+
 namespace {
-constexpr int32_t LogoX = 574;
-constexpr int32_t LogoY = 460;
+constexpr bool LogoOverSmoke = QUARN_LOGO_OVER_SMOKE;
 } // namespace
 
 void setUpScene(Scene& scene) {
@@ -23,8 +26,9 @@ void drawSceneFrame(Scene& scene) {
     fillBackBuffer(0, 0, 0);
     blitSprite(SpriteTitle, 0, 0);
     drawScroller(scene);
-    blitSprite(SpriteLogo, LogoX, LogoY);
+    if (!LogoOverSmoke) blitSprite(SpriteLogo, LogoX, LogoY);
     drawSmoke(scene);
+    if (LogoOverSmoke) blitSprite(SpriteLogo, LogoX, LogoY);
 }
 
 bool openHeadlessScene(Scene& scene, uint64_t seed) {

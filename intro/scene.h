@@ -6,6 +6,8 @@
 
 inline constexpr int32_t ScrollGlyphCount = 40;
 inline constexpr int32_t SmokeParticleCount = 300;
+inline constexpr int32_t LogoX = 574; // the logo's top-left corner, one pixel past the screen's corner
+inline constexpr int32_t LogoY = 460;
 
 struct ScrollGlyph {
     int32_t x;     // left edge on screen

@@ -28,4 +28,8 @@ void loadAssets(Scene& scene) {
     const EmbeddedGlyph* glyphSet = glyphs();
     for (int32_t i = 0; glyphSet != nullptr && i < GlyphCount; ++i)
         loadSprite(static_cast<unsigned char>(glyphSet[i].character), glyphSet[i].bitmap, SpriteModeOrdinary);
+    const ExtraGlyphs extras = extraGlyphs();
+    for (int32_t i = 0; i < extras.count; ++i)
+        loadSprite(static_cast<unsigned char>(extras.glyphs[i].character), extras.glyphs[i].bitmap,
+                   SpriteModeOrdinary);
 }

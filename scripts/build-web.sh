@@ -3,7 +3,8 @@
 # XM player), and the quarn.js and quarn.wasm both pages share. Installs Debian's emscripten when it is
 # missing; nothing is downloaded at build time (no Emscripten ports: the back end needs none).
 # Usage: scripts/build-web.sh [--build-dir DIR] [--out DIR] [-DNAME=VALUE...]
-# (defaults build-emscripten and build-web; -D settings go to CMake, as the intro kit's do).
+# (defaults build-emscripten and build-web; -D settings go to CMake, as the intro kit's do). JOBS limits the
+# parallel build jobs (default: all cores; QUARN_JOBS is still read).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=build-emscripten
@@ -26,7 +27,7 @@ if ! node -e "require('acorn')" >/dev/null 2>&1; then
 fi
 emcmake cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUARN_PLATFORM=web -DQUARN_TESTS=OFF \
     -DQUARN_BENCHMARKS=OFF "${settings[@]}" >/dev/null
-cmake --build "$build_dir" --target quarn-web -j"${QUARN_JOBS:-$(nproc)}"
+cmake --build "$build_dir" --target quarn-web -j"${JOBS:-${QUARN_JOBS:-$(nproc)}}"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$build_dir"/web/{index.html,player.html,player_page.js,quarn.js,quarn.wasm} "$out"/

@@ -1,6 +1,5 @@
 #include "assets/generator/scroll_text.h"
 #include "assets/glyph_set.h"
-#include <string_view>
 
 namespace {
 
@@ -34,9 +33,9 @@ std::string buildScrollText() {
     return formatScrollText(text);
 }
 
-std::string formatScrollText(const std::string& message) {
+std::string formatScrollText(const std::string& message, std::string_view codes) {
     if (message.size() > ScrollMessageLength) return {};
-    const std::string_view glyphs(GlyphSet, GlyphSetSize);
+    const std::string_view glyphs = codes.empty() ? std::string_view(GlyphSet, GlyphSetSize) : codes;
     for (char c : message) {
         if (c == '\0' || glyphs.find(c) == std::string_view::npos) return {};
     }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline constexpr int ScrollMessageLength = 658; // characters shown before the scroller starts over
 inline constexpr int ScrollBlankLength = 2639;
@@ -12,5 +13,6 @@ inline constexpr char ScrollMarker = '@';
 std::string buildScrollText();
 // Any message in that form: the message, the marker right after it (so the scroller starts over there),
 // blanks up to the full length, the closing marker and zero; empty when the message is longer than
-// ScrollMessageLength or holds a character without a glyph.
-std::string formatScrollText(const std::string& message);
+// ScrollMessageLength or holds a character without a glyph (a byte not in codes, the glyph set unless told
+// otherwise).
+std::string formatScrollText(const std::string& message, std::string_view codes = {});

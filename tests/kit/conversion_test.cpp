@@ -1,8 +1,13 @@
 // The kit's conversions in-process: text to message, pictures to keyed and quantised pixels, glyph sheets.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <stb_image_write.h>
+#include <zlib.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,8 +22,12 @@
 #include "assets/generator/scroll_text.h"
 #include "assets/glyph_set.h"
 #include "display/bmp_image.h"
+#include "display/pixel_format.h"
 #include "tools/quarn-kit/content_conversion.h"
+#include "tools/quarn-kit/executable_install.h"
 #include "tools/quarn-kit/glyph_sheet.h"
+#include "tools/quarn-kit/intro_name.h"
+#include "tools/quarn-kit/module_check.h"
 #include "tools/quarn-kit/picture_conversion.h"
 #include "tools/quarn-kit/picture_input.h"
 #include "tools/quarn-kit/scroll_message.h"
@@ -161,7 +170,81 @@ TEST(PictureConversion, QuantisingKeepsFewColoursExactlyAndBringsManyDownTo256Wi
     EXPECT_LE(worst, 16) << "each pixel near its own colour";
 }
 
-TEST(PictureInput, ReadsPngOfEveryKindAndTheBmpsTheDisplayLoads) {
+// Any size goes: the reader alone is under test.
+bool readAnySize(const std::string& path, RgbImage& image, std::string& error) {
+    return readPicture(
+        path, size_t{1} << 20, [](int, int) { return std::string(); }, image, error);
+}
+
+void put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+struct BmpLayout {
+    int width, height; // a negative height: rows top down
+    int bits;
+    uint32_t compression; // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+    uint32_t infoSize;    // 12 (OS/2), 40, or 124 (version 5, as ImageMagick writes it)
+    std::vector<Rgb> palette;
+    std::vector<uint32_t> masks; // red, green, blue, alpha for bit fields and version 5
+};
+
+// A BMP file as the painting programs write one, around pixel data given as it is stored.
+std::vector<uint8_t> bmpFile(const BmpLayout& layout, const std::vector<uint8_t>& data) {
+    const bool core = layout.infoSize == 12;
+    const uint32_t paletteBytes = static_cast<uint32_t>(layout.palette.size()) * (core ? 3 : 4);
+    const uint32_t maskBytes = layout.compression == 3 && layout.infoSize == 40 ? 12 : 0;
+    const uint32_t offset = 14 + layout.infoSize + maskBytes + paletteBytes;
+    std::vector<uint8_t> out = {'B', 'M'};
+    put(out, offset + static_cast<uint32_t>(data.size()), 4);
+    put(out, 0, 4);
+    put(out, offset, 4);
+    put(out, layout.infoSize, 4);
+    if (core) {
+        put(out, static_cast<uint32_t>(layout.width), 2);
+        put(out, static_cast<uint32_t>(layout.height), 2);
+        put(out, 1, 2);
+        put(out, static_cast<uint32_t>(layout.bits), 2);
+    } else {
+        put(out, static_cast<uint32_t>(layout.width), 4);
+        put(out, static_cast<uint32_t>(layout.height), 4);
+        put(out, 1, 2);
+        put(out, static_cast<uint32_t>(layout.bits), 2);
+        put(out, layout.compression, 4);
+        put(out, static_cast<uint32_t>(data.size()), 4);
+        put(out, 2835, 4);
+        put(out, 2835, 4);
+        put(out, static_cast<uint32_t>(layout.palette.size()), 4);
+        put(out, 0, 4);
+        if (layout.infoSize > 40) {
+            for (size_t i = 0; i < 4; ++i) put(out, i < layout.masks.size() ? layout.masks[i] : 0, 4);
+            out.push_back('B'), out.push_back('G'), out.push_back('R'), out.push_back('s'); // sRGB
+            out.resize(14 + layout.infoSize, 0);
+        } else {
+            for (size_t i = 0; i < layout.masks.size() && maskBytes; ++i) put(out, layout.masks[i], 4);
+        }
+    }
+    for (const Rgb& c : layout.palette) {
+        out.push_back(c.b), out.push_back(c.g), out.push_back(c.r);
+        if (!core) out.push_back(0);
+    }
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A JPEG through stb's writer.
+std::vector<uint8_t> encodeJpeg(const RgbImage& image) {
+    std::vector<uint8_t> rgb, out;
+    for (const Rgb& c : image.pixels) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    const auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+        bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    EXPECT_TRUE(stbi_write_jpg_to_func(append, &out, image.width, image.height, 3, rgb.data(), 100));
+    return out;
+}
+
+TEST(PictureInput, ReadsPngOfEveryKindJpegAndBmpOfEveryCommonKind) {
     const TempDir dir;
     const std::vector<uint8_t> grey = {0, 128, 255, 77};
     const std::vector<uint8_t> greyAlpha = {255, 255, 255, 0, 90, 255, 200, 255}; // transparent lies on black
@@ -169,7 +252,23 @@ TEST(PictureInput, ReadsPngOfEveryKindAndTheBmpsTheDisplayLoads) {
     const std::vector<uint8_t> rgba = {10, 20, 30, 255, 200, 100, 50, 255, 1, 2, 3, 255, 255, 0, 255, 0};
     RgbImage source = makeImage(2, 2);
     source.pixels = {Rgb{248, 0, 0}, Rgb{0, 252, 0}, Rgb{0, 0, 248}, Rgb{248, 252, 248}};
-    const std::vector<Rgb> primaries = {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}, Rgb{255, 255, 255}};
+    // The BMPs hold a 4 x 2 picture of palette colours: top row 1 2 3 0, bottom row 3 3 1 1.
+    const Rgb black{}, red{200, 30, 30}, green{40, 220, 60}, blue{20, 40, 250}, white{255, 255, 255};
+    const std::vector<Rgb> palette = {black, red, green, blue};
+    const std::vector<Rgb> shown = {red, green, blue, black, blue, blue, red, red};
+    const std::vector<Rgb> full = {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}, black,
+                                   Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{255, 0, 0}, Rgb{255, 0, 0}};
+    // The same picture at 16 and 32 bits per pixel, rows bottom up, from a pixel's stored value.
+    const auto direct = [&](int bits, const std::vector<uint32_t>& values) {
+        std::vector<uint8_t> data;
+        for (int row : {1, 0}) {
+            for (int x = 0; x < 4; ++x) put(data, values[row * 4 + x], bits / 8);
+            while (data.size() % 4) data.push_back(0);
+        }
+        return data;
+    };
+    const uint32_t r565 = 0xF800, g565 = 0x07E0, b565 = 0x001F;
+    const uint32_t r32 = 0x00FF0000, g32 = 0x0000FF00, b32 = 0x000000FF, a32 = 0xFF000000;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -184,30 +283,141 @@ TEST(PictureInput, ReadsPngOfEveryKindAndTheBmpsTheDisplayLoads) {
         {"rgba.png",
          encodePng(2, 2, PNG_FORMAT_RGBA, rgba.data()),
          {Rgb{10, 20, 30}, Rgb{200, 100, 50}, Rgb{1, 2, 3}, Rgb{0, 0, 0}}},
-        // BMPs pass through the display's 16 bits; 5-5-5 green lacks the sixth bit.
-        {"24.bmp", encodeBmp24(source), primaries},
-        {"555.bmp",
-         encodeBmp555(source, 0),
-         {Rgb{255, 0, 0}, Rgb{0, 251, 0}, Rgb{0, 0, 255}, Rgb{255, 251, 255}}},
-        {"8.bmp", encodeBmp8(source), primaries},
+        {"24.bmp", encodeBmp24(source), source.pixels},
+        {"8.bmp", encodeBmp8(source), source.pixels},
+        {"1-bit.bmp",
+         bmpFile({4, 2, 1, 0, 40, {black, white}, {}}, {0x30, 0, 0, 0, 0xA0, 0, 0, 0}),
+         {white, black, white, black, black, black, white, white}},
+        {"4-bit.bmp", bmpFile({4, 2, 4, 0, 40, palette, {}}, {0x33, 0x11, 0, 0, 0x12, 0x30, 0, 0}), shown},
+        {"8-bit.bmp", bmpFile({4, 2, 8, 0, 40, palette, {}}, {3, 3, 1, 1, 1, 2, 3, 0}), shown},
+        {"rle8.bmp", bmpFile({4, 2, 8, 1, 40, palette, {}}, {2, 3, 2, 1, 0, 0, 1, 1, 1, 2, 1, 3, 1, 0, 0, 1}),
+         shown},
+        {"rle4.bmp", bmpFile({4, 2, 4, 2, 40, palette, {}}, {2, 0x33, 2, 0x11, 0, 0, 2, 0x12, 2, 0x30, 0, 1}),
+         shown},
+        {"os2.bmp", bmpFile({4, 2, 8, 0, 12, palette, {}}, {3, 3, 1, 1, 1, 2, 3, 0}), shown},
+        {"565.bmp",
+         bmpFile({4, 2, 16, 3, 40, {}, {r565, g565, b565}},
+                 direct(16, {r565, r565 | b565, b565, 0, b565, b565, r565, r565})),
+         {Rgb{255, 0, 0}, Rgb{255, 0, 255}, Rgb{0, 0, 255}, black, Rgb{0, 0, 255}, Rgb{0, 0, 255},
+          Rgb{255, 0, 0}, Rgb{255, 0, 0}}},
+        {"32-bit.bmp", // the fourth byte unused and zero, as most programs leave it
+         bmpFile({4, 2, 32, 0, 40, {}, {}}, direct(32, {r32, g32, b32, 0, b32, b32, r32, r32})), full},
+        {"32-bit-alpha.bmp", // version 5 with an alpha mask, as ImageMagick writes it: transparency on black
+         bmpFile({4, 2, 32, 3, 124, {}, {r32, g32, b32, a32}},
+                 direct(32, {r32 | a32, g32 | 0x80000000, b32, a32, b32 | a32, b32 | a32, r32 | a32, r32})),
+         {Rgb{255, 0, 0}, Rgb{0, 128, 0}, Rgb{0, 0, 0}, black, Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{255, 0, 0},
+          black}},
+        {"top-down.bmp", bmpFile({4, -2, 8, 0, 40, palette, {}}, {1, 2, 3, 0, 3, 3, 1, 1}), shown},
     };
     for (const Case& c : cases) {
         RgbImage image;
         std::string error;
-        ASSERT_TRUE(readPicture(dir.file(c.name, c.bytes), image, error)) << c.name << ": " << error;
-        ASSERT_EQ(image.width, 2) << c.name;
-        ASSERT_EQ(image.height, 2) << c.name;
+        ASSERT_TRUE(readAnySize(dir.file(c.name, c.bytes), image, error)) << c.name << ": " << error;
+        ASSERT_EQ(image.width * image.height, static_cast<int>(c.pixels.size())) << c.name;
         for (size_t i = 0; i < c.pixels.size(); ++i)
             EXPECT_EQ(image.pixels[i], c.pixels[i]) << c.name << " " << i;
     }
     RgbImage wide;
     std::string error;
-    ASSERT_TRUE(readPicture(dir.file("16bit.png", encodePng(2, 2, PNG_FORMAT_LINEAR_RGB, linear.data())),
+    ASSERT_TRUE(readAnySize(dir.file("16bit.png", encodePng(2, 2, PNG_FORMAT_LINEAR_RGB, linear.data())),
                             wide, error))
         << error;
     EXPECT_EQ(wide.pixels[1], (Rgb{255, 255, 255}));
     EXPECT_EQ(wide.pixels[2], (Rgb{0, 0, 0}));
     EXPECT_EQ(wide.pixels[3], (Rgb{255, 0, 255}));
+
+    // JPEG is lossy: flat blocks come back near their colour.
+    RgbImage blocks = makeImage(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) pixelAt(blocks, x, y) = (x < 8) == (y < 8) ? red : blue;
+    RgbImage jpeg;
+    ASSERT_TRUE(readAnySize(dir.file("photo.jpg", encodeJpeg(blocks)), jpeg, error)) << error;
+    ASSERT_EQ(jpeg.width, 16);
+    int worst = 0;
+    for (size_t i = 0; i < blocks.pixels.size(); ++i)
+        worst = std::max({worst, std::abs(jpeg.pixels[i].r - blocks.pixels[i].r),
+                          std::abs(jpeg.pixels[i].g - blocks.pixels[i].g),
+                          std::abs(jpeg.pixels[i].b - blocks.pixels[i].b)});
+    EXPECT_LE(worst, 24);
+}
+
+void pngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(data.size() >> shift));
+    std::vector<uint8_t> chunk(type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, chunk.data(), static_cast<uInt>(chunk.size()));
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(crc >> shift));
+}
+
+// A PNG of the given size whose header is whole and whose pixels stop right after they start.
+std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(v >> shift));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+    pngChunk(png, "IHDR", header);
+    pngChunk(png, "IDAT", {0x78, 0x9C});
+    return png;
+}
+
+TEST(PictureInput, TheSizeIsCheckedFromTheHeaderBeforeAnyPixelIsDecoded) {
+    const TempDir dir;
+    // Each header promises 8000 x 8000 pixels and holds none: a decoder would call it damaged.
+    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0,    17, 8, 0x1F, 0x40, 0x1F, 0x40, 3,
+                                       1,    0x11, 0,    2,    0x11, 0,  3, 0x11, 0,    0xFF, 0xD9};
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"huge.png", pngHeaderOnly(8000, 8000)},
+        {"huge.bmp", bmpFile({8000, 8000, 24, 0, 40, {}, {}}, {})},
+        {"huge.jpg", jpeg},
+    };
+    for (const auto& [name, bytes] : cases) {
+        std::vector<uint8_t> converted;
+        std::string error;
+        EXPECT_FALSE(convertTitle(dir.file(name, bytes), converted, error)) << name;
+        EXPECT_NE(error.find("is 8000 x 8000 pixels; it must be 640 x 169"), std::string::npos) << error;
+    }
+}
+
+TEST(PictureInput, AFormatNotReadGetsTheConvertCommandThatMakesOneAndAnEndlessFileItsLimit) {
+    const TempDir dir;
+    const std::string at = "'" + dir.path.string() + "/";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string says;
+        std::string command; // the folder's part of the paths left out
+    } cases[] = {
+        {"logo.gif", "GIF89a\x43\x00\x15\x00", "a GIF picture", "logo.gif' " + at + "logo.png'"},
+        {"logo.tiff", std::string("II*\0\x08\0\0\0", 8), "a TIFF picture", "logo.tiff' " + at + "logo.png'"},
+        {"logo.webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "a WebP picture",
+         "logo.webp' " + at + "logo.png'"},
+        {"it's a logo", "plain words", "neither a PNG, a JPEG nor a BMP picture",
+         "it'\\''s a logo' " + at + "it'\\''s a logo.png'"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        std::vector<uint8_t> converted;
+        std::string error;
+        EXPECT_FALSE(convertLogo(path, converted, error)) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find("`convert " + at + c.command + "` makes a PNG of it that is read"),
+                  std::string::npos)
+            << error;
+    }
+    // A BMP kind no reader takes (a JPEG inside a BMP) is told the same way.
+    std::vector<uint8_t> converted;
+    std::string error;
+    EXPECT_FALSE(convertLogo(dir.file("inner.bmp", bmpFile({67, 21, 0, 4, 40, {}, {}}, {0xFF, 0xD8})),
+                             converted, error));
+    EXPECT_NE(error.find("a BMP that cannot be read"), std::string::npos) << error;
+    EXPECT_NE(error.find("`convert " + at + "inner.bmp' " + at + "inner.png'` makes a PNG"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(convertTitle("/dev/zero", converted, error));
+    EXPECT_EQ(error,
+              "/dev/zero is larger than 1 913 856 bytes: more than any picture of the size wanted needs");
 }
 
 TEST(KitConversion, PicturesComeOutInTheFormatsTheDisplayLoadsWithDarkPixelsKeyed) {
@@ -250,7 +460,7 @@ TEST(GlyphSheet, TheTemplateOfTheCommittedGlyphsReadsBackAsTheSameGlyphs) {
     const std::vector<uint8_t> pack = readBytes(fs::path(QUARN_SOURCE_TREE) / "assets/data/glyphs.bin");
     RgbImage sheet;
     std::string error;
-    ASSERT_TRUE(glyphTemplate(pack, sheet, error)) << error;
+    ASSERT_TRUE(glyphTemplate(pack, 0, sheet, error)) << error;
     EXPECT_EQ(sheet.width, 45 * GlyphWidth + 3 * WideGlyphWidth);
     EXPECT_EQ(sheet.height, GlyphHeight);
     EXPECT_NE(coloursOf(sheet).size(), 1u);
@@ -258,7 +468,7 @@ TEST(GlyphSheet, TheTemplateOfTheCommittedGlyphsReadsBackAsTheSameGlyphs) {
     const TempDir dir;
     std::vector<uint8_t> converted;
     RgbImage copy = sheet;
-    ASSERT_TRUE(convertGlyphSheet(dir.file("sheet.bmp", encodeBmp24(copy)), converted, error)) << error;
+    ASSERT_TRUE(convertGlyphSheet(dir.file("sheet.bmp", encodeBmp24(copy)), "", converted, error)) << error;
     // Glyph by glyph the pixels the display loads match; only the palettes' order may differ.
     size_t a = 0, b = 0;
     for (int i = 0; i < GlyphSetSize; ++i) {
@@ -273,6 +483,202 @@ TEST(GlyphSheet, TheTemplateOfTheCommittedGlyphsReadsBackAsTheSameGlyphs) {
         a += length(pack, a), b += length(converted, b);
     }
     EXPECT_EQ(b, converted.size());
+}
+
+} // namespace
+
+namespace {
+
+const std::string Glyphs48(GlyphSet, GlyphSetSize);
+const std::string Extras = "&+*#@=;%";
+
+std::string EveryOtherPrintable() {
+    std::string others;
+    for (char c = '!'; c <= '~'; ++c)
+        if (Glyphs48.find(c) == std::string::npos) others += c;
+    return others;
+}
+
+TEST(GlyphCharset, TheFortyEightComeFirstThenUpToFortyEightPrintableCharactersOnce) {
+    const struct {
+        std::string charset, error;
+    } cases[] = {
+        {Glyphs48, ""},
+        {Glyphs48 + Extras, ""},
+        {Glyphs48 + EveryOtherPrintable(), ""}, // all of printable ASCII: capitals get glyphs of their own
+        {Glyphs48.substr(1) + Extras, "must start with the 48 glyph characters in their order"},
+        {Glyphs48.substr(0, 20), "must start with the 48 glyph characters"},
+        {Glyphs48 + "&+&", "names '&' twice"},
+        {Glyphs48 + "x", "names 'x' twice"},
+        {Glyphs48 + "\t", "printable ASCII characters only, and character 49 is not one"},
+        {Glyphs48 + "\xC3\xA9", "printable ASCII characters only"},
+        {Glyphs48 + std::string(49, '#'), "names 49 characters after the 48; at most 48"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = charsetError(c.charset);
+        if (c.error.empty())
+            EXPECT_EQ(error, "") << c.charset;
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.charset << ": " << error;
+    }
+}
+
+TEST(GlyphCharset, ASheetOfExtraCellsIsCutInTheUsualLayoutOrInCellsOfOneWidth) {
+    const int cells = GlyphSetSize + static_cast<int>(Extras.size());
+    const int usual = 45 * GlyphWidth + 3 * WideGlyphWidth + static_cast<int>(Extras.size()) * GlyphWidth;
+    EXPECT_EQ(glyphSheetWidth(cells), usual);
+    for (const int width : {usual, cells * 20, cells * 12}) {
+        RgbImage sheet = makeImage(width, GlyphHeight);
+        std::vector<RgbImage> glyphs;
+        std::string error;
+        ASSERT_TRUE(splitGlyphSheet(sheet, cells, glyphs, error)) << width << ": " << error;
+        ASSERT_EQ(static_cast<int>(glyphs.size()), cells);
+        int total = 0;
+        for (const RgbImage& glyph : glyphs) total += glyph.width;
+        EXPECT_EQ(total, width);
+        EXPECT_EQ(glyphs.back().width, width == usual ? GlyphWidth : width / cells);
+    }
+    const std::string wrong = glyphSheetSizeError(usual + 1, GlyphHeight, cells);
+    EXPECT_NE(wrong.find("it must be " + std::to_string(usual) +
+                         " x 22 (the 48 glyphs, then 8 cells 17 wide) or 56 "
+                         "cells of one width side by side, 22 high"),
+              std::string::npos)
+        << wrong;
+    EXPECT_NE(glyphSheetSizeError(cells * (MaxGlyphCellWidth + 1), GlyphHeight, cells), "");
+    EXPECT_NE(glyphSheetSizeError(usual, GlyphHeight + 1, cells), "");
+}
+
+TEST(GlyphCharset, TheTemplateHasRoomForTheExtrasAndReadsBackWithThemUnderTheirCodes) {
+    const std::vector<uint8_t> pack = readBytes(fs::path(QUARN_SOURCE_TREE) / "assets/data/glyphs.bin");
+    RgbImage sheet;
+    std::string error;
+    ASSERT_TRUE(glyphTemplate(pack, static_cast<int>(Extras.size()), sheet, error)) << error;
+    EXPECT_EQ(sheet.width, glyphSheetWidth(GlyphSetSize + static_cast<int>(Extras.size())));
+    // Paint the extra cells, as a group would.
+    for (int x = glyphSheetWidth(); x < sheet.width; ++x)
+        for (int y = 5; y < 15; ++y) pixelAt(sheet, x, y) = Rgb{250, 200, 20};
+    const TempDir dir;
+    std::vector<uint8_t> converted;
+    ASSERT_TRUE(
+        convertGlyphSheet(dir.file("sheet.png", encodePng(sheet.width, sheet.height, PNG_FORMAT_RGB,
+                                                          [&] {
+                                                              std::vector<uint8_t> rgb;
+                                                              for (const Rgb& c : sheet.pixels)
+                                                                  rgb.insert(rgb.end(), {c.r, c.g, c.b});
+                                                              return rgb;
+                                                          }()
+                                                              .data())),
+                          Glyphs48 + Extras, converted, error))
+        << error;
+    size_t at = 0;
+    int pictures = 0;
+    for (; at + 6 <= converted.size(); ++pictures) {
+        const size_t length =
+            size_t{converted[at + 2]} | size_t{converted[at + 3]} << 8 | size_t{converted[at + 4]} << 16;
+        Rgb565Image glyph{};
+        ASSERT_TRUE(decodeBmp(converted.data() + at, length, glyph)) << pictures;
+        if (pictures >= GlyphSetSize) {
+            EXPECT_EQ(glyph.width, GlyphWidth);
+            EXPECT_EQ(glyph.pixels[10 * GlyphWidth + 3], packRgb565(250, 200, 20)) << "extra " << pictures;
+        }
+        at += length;
+    }
+    EXPECT_EQ(pictures, GlyphSetSize + static_cast<int>(Extras.size()));
+    EXPECT_EQ(at, converted.size());
+    const std::vector<uint8_t> codes = extraGlyphCodes(Glyphs48 + Extras);
+    EXPECT_EQ(std::string(codes.begin(), codes.end()), std::string("&+*#\x80=;%"))
+        << "'@' ends the scroll text: its glyph goes under a code of its own";
+}
+
+TEST(GlyphCharset, TextInTheExtendedSetTakesTheGlyphCodesAndWithoutItIsRefused) {
+    const TempDir dir;
+    const std::string path = dir.file("text.txt", {'M', 'a', 'i', 'l', ' ', '@', ' ', '#', '1', '&', '2'});
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(convertText(path, Glyphs48 + Extras, bytes, error)) << error;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), std::string("mail \x80 #1&2@"));
+    EXPECT_EQ(bytes.size(), size_t{ScrollMessageLength + 1 + ScrollBlankLength + 1 + 1});
+    EXPECT_FALSE(convertText(path, "", bytes, error));
+    EXPECT_NE(error.find("line 1, column 6: '@' (U+0040) has no glyph"), std::string::npos) << error;
+    ASSERT_TRUE(convertText(path, Glyphs48 + Extras + "M", bytes, error)) << error;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Mail")
+        << "a capital with a glyph of its own keeps it";
+    EXPECT_FALSE(convertText(path, Glyphs48 + "@", bytes, error));
+    EXPECT_NE(error.find("'#' (U+0023) has no glyph; the glyphs are space and " + Glyphs48.substr(1) + "@"),
+              std::string::npos)
+        << error;
+}
+
+TEST(IntroName, TheNameGivenElseTheModulesTitleElseQuarnAndOnlyAPrintableOne) {
+    EXPECT_EQ(introNameFor("  Neon Harbour ", "tune"), "Neon Harbour");
+    EXPECT_EQ(introNameFor(std::nullopt, "tekilla2"), "tekilla2");
+    EXPECT_EQ(introNameFor(std::nullopt, "   "), "Quarn");
+    EXPECT_EQ(introNameFor(std::nullopt, ""), "Quarn");
+    EXPECT_EQ(introNameFor(" ", "tune"), "") << "a name given blank is refused, not replaced";
+    const struct {
+        std::string name, error;
+    } cases[] = {
+        {"Caf\xC3\xA9 & \"Crew\" <3", ""},
+        {std::string(MaxIntroNameLength, 'x'), ""},
+        {std::string(MaxIntroNameLength + 1, 'x'), "the name has 65 characters; at most 64"},
+        {"", "the name is empty"},
+        {"two\nlines", "the name holds a control character"},
+        {"bad \xFF", "the name is not UTF-8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(introNameError(c.name), c.error) << c.name;
+}
+
+TEST(InputLimits, AnEndlessTextOrModuleIsRefusedAtItsLimitWithoutBeingReadWhole) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(convertText("/dev/zero", "", bytes, error));
+    EXPECT_EQ(error, "/dev/zero is larger than 2 635 bytes: the scroll text takes at most 658 characters");
+    ModuleFacts facts;
+    std::string module;
+    EXPECT_EQ(checkModule("/dev/urandom", facts, module),
+              "/dev/urandom is larger than 67 108 864 bytes: far larger than any XM module");
+    EXPECT_TRUE(module.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The permission bits of path.
+fs::perms modeOf(const fs::path& path) {
+    return fs::status(path).permissions();
+}
+
+TEST(ExecutableInstall, TheCopyIsExecutableAndAFailedOneLeavesTheOlderFileWhole) {
+    const TempDir dir;
+    const std::string program = dir.file("program", std::vector<uint8_t>(256 * 1024, 0x7F));
+    const std::string out = dir.file("intro", {'o', 'l', 'd'});
+    fs::permissions(out, fs::perms(0644));
+    std::string error;
+    ASSERT_TRUE(installExecutable(program, out, error)) << error;
+    EXPECT_TRUE(readBytes(out) == readBytes(program));
+    EXPECT_NE(modeOf(out) & fs::perms::owner_exec, fs::perms::none) << "an executable over a 0644 file";
+
+    // A disk that fills up (here a file size limit) in the middle of the copy: nothing is replaced.
+    const std::string older = dir.file("older", {'o', 'l', 'd', 'e', 'r'});
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = installExecutable(program, older, error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find("cannot write " + older), std::string::npos) << error;
+    EXPECT_NE(error.find("nothing was replaced"), std::string::npos) << error;
+    EXPECT_EQ(readBytes(older), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+
+    EXPECT_FALSE(installExecutable(program, (dir.path / "no-folder/intro").string(), error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
 } // namespace

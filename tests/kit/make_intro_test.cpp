@@ -36,8 +36,11 @@ constexpr int LogoX = 574, LogoY = 460, LogoWidth = 67, LogoHeight = 21;
 constexpr int ScrollTop = 200, ScrollBottom = 320 + GlyphHeight;
 constexpr int CaptureFrames = 301; // the text's first character has scrolled to x = 79 by the last
 constexpr int EarlierFrame = 250, LaterFrame = 300; // 50 frames apart: 100 pixels of scrolling
-const std::string FixtureText = "Kit Test\n42!\n";
-const std::string FixtureGlyphs = "kittest42!"; // what shows: capitals folded, breaks and spaces invisible
+const std::string FixtureText = "Kit & Test\n42! @#\n";
+const std::string FixtureGlyphs = "kit&test42!@#"; // what shows: capitals folded, breaks and spaces invisible
+const std::string FixtureExtras = "&@#";           // glyphs beyond the 48, '@' among them
+const std::string FixtureCharset = std::string(GlyphSet, GlyphSetSize) + FixtureExtras;
+const std::string FixtureName = "Kit & Test Crew";
 
 const fs::path KitBuild = QUARN_KIT_BUILD;
 const fs::path Script = fs::path(QUARN_SOURCE_TREE) / "scripts/make-intro.sh";
@@ -88,20 +91,33 @@ RgbImage fixtureLogo() {
     return logo;
 }
 
-// Glyph i is a block of its own colour with a black border; the space stays black.
+// Glyph i (of the fixture's character set) is a block of its own colour with a black border; the space
+// stays black. Blue is 200 in all of them, so that the blue smoke never makes one look like another.
 Rgb glyphColour(int i) {
-    return Rgb{static_cast<uint8_t>(64 + 8 * (i % 24)), static_cast<uint8_t>(64 + 96 * (i / 24)), 200};
+    return Rgb{static_cast<uint8_t>(64 + 8 * (i % 24)), static_cast<uint8_t>(64 + 48 * (i / 24)), 200};
 }
 
 RgbImage fixtureGlyphSheet() {
     std::vector<RgbImage> glyphs;
-    for (int i = 0; i < GlyphSetSize; ++i) {
-        RgbImage glyph = makeImage(isWideGlyph(GlyphSet[i]) ? WideGlyphWidth : GlyphWidth, GlyphHeight);
+    for (int i = 0; i < static_cast<int>(FixtureCharset.size()); ++i) {
+        RgbImage glyph = makeImage(i < GlyphSetSize && isWideGlyph(GlyphSet[i]) ? WideGlyphWidth : GlyphWidth,
+                                   GlyphHeight);
         for (int y = 1; i > 0 && y < GlyphHeight - 1; ++y)
             for (int x = 1; x < glyph.width - 1; ++x) pixelAt(glyph, x, y) = glyphColour(i);
         glyphs.push_back(glyph);
     }
     return joinGlyphSheet(glyphs);
+}
+
+// A blue glow: the smoke lights the logo's corner, and only ever adds blue to the glyphs.
+RgbImage fixtureSmoke() {
+    RgbImage smoke = makeImage(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int d = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+            pixelAt(smoke, x, y) = Rgb{0, 0, static_cast<uint8_t>(d < 1024 ? 255 - d / 4 : 0)};
+        }
+    return smoke;
 }
 
 // Two channels of a looped square wave: an octave, then a fifth, then a key-off.
@@ -159,9 +175,9 @@ RgbImage readPng(const fs::path& path) {
 // Left edges of the glyphs in the scroller band, left to right, and the characters they show.
 std::vector<std::pair<int, char>> scrolledGlyphs(const RgbImage& frame) {
     std::map<std::tuple<int, int, int>, char> byColour;
-    for (int i = 1; i < GlyphSetSize; ++i) {
+    for (int i = 1; i < static_cast<int>(FixtureCharset.size()); ++i) {
         const Rgb c = onScreen(glyphColour(i));
-        byColour[{c.r, c.g, c.b}] = GlyphSet[i];
+        byColour[{c.r, c.g, c.b}] = FixtureCharset[i];
     }
     std::vector<std::pair<int, char>> found;
     char previous = 0;
@@ -191,7 +207,7 @@ const Fixture& fixture() {
         const auto input = [&f](const std::string& name) { return f.inputs[name] = f.dir / name; };
         writePngPreview(fixtureTitle(), 1, input("title.png"));
         writePngPreview(fixtureLogo(), 1, input("logo.png"));
-        writePngPreview(makeImage(64, 64), 1, input("smoke.png")); // black: no smoke over the scroller
+        writePngPreview(fixtureSmoke(), 1, input("smoke.png"));
         const std::vector<uint8_t> sheet = encodeBmp24(fixtureGlyphSheet()); // one input as BMP
         writeBytes(input("glyphs.bmp"), std::string(sheet.begin(), sheet.end()));
         writeBytes(input("text.txt"), FixtureText);
@@ -201,10 +217,24 @@ const Fixture& fixture() {
     return made;
 }
 
+// The charset in single quotes for the shell, its own quote written as '\''.
+std::string quotedCharset() {
+    std::string out = "'";
+    for (char c : FixtureCharset) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 std::string allInputs(const std::map<std::string, fs::path>& inputs) {
     return " --module " + quoted(inputs.at("tune.xm")) + " --text " + quoted(inputs.at("text.txt")) +
            " --title " + quoted(inputs.at("title.png")) + " --logo " + quoted(inputs.at("logo.png")) +
-           " --smoke " + quoted(inputs.at("smoke.png")) + " --glyphs " + quoted(inputs.at("glyphs.bmp"));
+           " --smoke " + quoted(inputs.at("smoke.png")) + " --glyphs " + quoted(inputs.at("glyphs.bmp")) +
+           " --charset " + quotedCharset();
+}
+
+// The one intro of the suite: every input of its own, its name, and its logo above the smoke.
+std::string releaseOptions() {
+    return allInputs(fixture().inputs) + " --name '" + FixtureName + "' --logo-over-smoke --capture -o " +
+           quoted(KitBuild / "release/intro");
 }
 
 std::string makeIntro(const std::string& arguments) {
@@ -215,8 +245,11 @@ class MakeIntro : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         fs::remove_all(KitBuild / "release");
-        built = runCommand(
-            makeIntro(allInputs(fixture().inputs) + " --capture -o " + quoted(KitBuild / "release/intro")));
+        // An older file of the same name, not executable, gives way to the intro.
+        fs::create_directories(KitBuild / "release");
+        writeBytes(KitBuild / "release/intro", "an older file");
+        fs::permissions(KitBuild / "release/intro", fs::perms(0644));
+        built = runCommand(makeIntro(releaseOptions()));
     }
     static testing_support::CommandResult built;
 };
@@ -226,8 +259,16 @@ TEST_F(MakeIntro, BuildsTheIntroAndItsCaptureAndSaysHowTheTunePlays) {
     ASSERT_EQ(built.exitStatus, 0) << built.err;
     EXPECT_TRUE(fs::is_regular_file(KitBuild / "release/intro"));
     EXPECT_TRUE(fs::is_regular_file(KitBuild / "release/intro-capture"));
+    EXPECT_EQ(access((KitBuild / "release/intro").c_str(), X_OK), 0) << "the intro replaced the older file";
     // 16 rows at speed 6 and 125 BPM: 96 ticks of 20 ms.
     EXPECT_NE(built.out.find("plays 0:01.920 on 2 channels"), std::string::npos) << built.out;
+    EXPECT_NE(built.out.find("name: " + FixtureName), std::string::npos) << built.out;
+    EXPECT_EQ(built.err, "")
+        << "every line of progress on standard output, and no warning for a logo above the smoke";
+    EXPECT_EQ(built.out.find("quarn-kit"), std::string::npos) << built.out;
+    for (const fs::directory_entry& entry : fs::directory_iterator(KitBuild / "release"))
+        EXPECT_NE(entry.path().filename().string().front(), '.')
+            << "no temporary file is left: " << entry.path();
 }
 
 TEST_F(MakeIntro, TheIntroShowsTheFixtureTitleAndLogoScrollsItsTextAndPlaysItsTune) {
@@ -249,12 +290,21 @@ TEST_F(MakeIntro, TheIntroShowsTheFixtureTitleAndLogoScrollsItsTextAndPlaysItsTu
         for (int x = 0; x < ScreenWidth; ++x)
             titleMismatches += !(pixelAt(later, x, y) == titleOnScreen(pixelAt(title, x, y)));
     EXPECT_EQ(titleMismatches, 0);
+    // Drawn above the smoke, the logo keeps its own pixels in every frame, while the smoke lights its corner.
     const RgbImage logo = fixtureLogo();
-    int logoMismatches = 0;
-    for (int y = 0; LogoY + y < ScreenHeight; ++y)
-        for (int x = 0; LogoX + x < ScreenWidth; ++x)
-            logoMismatches += !(pixelAt(later, LogoX + x, LogoY + y) == onScreen(pixelAt(logo, x, y)));
-    EXPECT_EQ(logoMismatches, 0);
+    int smokeLit = 0;
+    for (const int frame : {0, 100, 200, 300}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        const RgbImage shown = readPng(frames / name);
+        int logoMismatches = 0;
+        for (int y = 0; LogoY + y < ScreenHeight; ++y)
+            for (int x = 0; LogoX + x < ScreenWidth; ++x)
+                logoMismatches += !(pixelAt(shown, LogoX + x, LogoY + y) == onScreen(pixelAt(logo, x, y)));
+        EXPECT_EQ(logoMismatches, 0) << "frame " << frame;
+        for (int x = LogoX - 40; x < LogoX; ++x) smokeLit += pixelAt(shown, x, ScreenHeight - 5).b > 0;
+    }
+    EXPECT_GT(smokeLit, 0) << "the smoke reaches the logo's corner";
 
     const std::vector<std::pair<int, char>> shown = scrolledGlyphs(later);
     std::string text;
@@ -316,10 +366,13 @@ TEST_F(MakeIntro, TheWebFolderShowsAndPlaysInABrowserWhatTheCaptureDoes) {
         !available("/usr/bin/python3 -c 'import selenium'"))
         GTEST_SKIP() << "emscripten, chromium or python3-selenium missing";
     const fs::path web = KitBuild / "release/web";
-    const auto made = runCommand(makeIntro(allInputs(fixture().inputs) + " --capture --web " + quoted(web) +
-                                           " -o " + quoted(KitBuild / "release/intro")));
+    const auto made = runCommand(makeIntro(releaseOptions() + " --web " + quoted(web)));
     ASSERT_EQ(made.exitStatus, 0) << made.err;
     EXPECT_NE(made.out.find("Wrote " + web.string()), std::string::npos) << made.out;
+    const std::vector<uint8_t> page = readBytes(web / "index.html");
+    const std::string pageText(page.begin(), page.end());
+    EXPECT_NE(pageText.find("<title>Kit &amp; Test Crew</title>"), std::string::npos) << pageText;
+    EXPECT_EQ(pageText.find("Quarn"), std::string::npos) << "the page says the intro's name only";
     // The browser tests' own comparison: the page's frames against the capture's, its sound against the
     // capture's soundtrack, here for the kit's intro.
     const auto browser =
@@ -363,32 +416,52 @@ TEST_F(MakeIntro, EveryRefusedInputGivesOneLineAndAnExitStatusAndBuildsNothing) 
         {"tune.xm", std::string(noTempo.begin(), noTempo.end()), "cannot play: it needs a BPM above 0", 1},
         {"text.txt", "fine\nbut caf\xC3\xA9",
          "line 2, column 8: '\xC3\xA9' (U+00E9) has no glyph; the glyphs are space and abc", 1},
-        {"text.txt", "mail me @ home", "line 1, column 9: '@' (U+0040) has no glyph", 1},
+        {"text.txt", "mail me $ home", "line 1, column 9: '$' (U+0024) has no glyph", 1},
         {"text.txt", "bad \xFF byte", "line 1, column 5: the text is not UTF-8", 1},
         {"text.txt", longText, "holds 659 characters; the scroll text takes at most 658", 1},
         {"text.txt", "\n\t \n", "holds no text to scroll", 1},
         {"title.png", pngOf(makeImage(320, 200)), "is 320 x 200 pixels; it must be 640 x 169", 1},
-        {"title.png", "GIF89a not supported", "neither a PNG nor a BMP picture", 1},
+        {"title.png", "GIF89a not supported", "bad-title.png: a GIF picture; `convert ", 1},
         {"title.png", title.substr(0, title.size() / 2), "damaged PNG", 1},
         {"logo.png", pngOf(makeImage(64, 21)), "it must be 67 x 21", 1},
         {"smoke.png", pngOf(makeImage(64, 63)), "it must be 64 x 64", 1},
         {"glyphs.bmp", pngOf(makeImage(800, 22)),
-         "it must be 819 x 22 (pictures are not scaled): one row of the 48 glyphs", 1},
+         "is 800 x 22 pixels; it must be 870 x 22 (the 48 glyphs, then 3 cells 17 wide) or 51 cells", 1},
+        {"text.txt", "/dev/zero", "/dev/zero is larger than 2 635 bytes: the scroll text takes at most 658",
+         1},
+        {"tune.xm", "/dev/urandom", "is larger than 67 108 864 bytes: far larger than any XM module", 1},
     };
     const fs::path intro = KitBuild / "intro/quarn";
     const auto builtAt = fs::last_write_time(intro);
     const std::vector<uint8_t> contentBefore = readBytes(KitBuild / "content/title.bmp");
     for (const BadInput& c : cases) {
         std::map<std::string, fs::path> inputs = fixture().inputs;
-        inputs[c.input] = fixture().dir / ("bad-" + std::string(c.input));
-        fs::remove(inputs[c.input]);
-        if (!c.bytes.empty()) writeBytes(inputs[c.input], c.bytes);
+        inputs[c.input] = c.bytes.starts_with("/dev/") ? fs::path(c.bytes)
+                                                       : fixture().dir / ("bad-" + std::string(c.input));
+        if (!c.bytes.starts_with("/dev/")) fs::remove(inputs[c.input]);
+        if (!c.bytes.empty() && !c.bytes.starts_with("/dev/")) writeBytes(inputs[c.input], c.bytes);
         const fs::path out = fixture().dir / "refused-intro";
         const auto result = runCommand(makeIntro(allInputs(inputs) + " -o " + quoted(out)));
         EXPECT_EQ(result.exitStatus, c.status) << c.line << "\n" << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_NE(result.err.find(c.line), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("quarn-kit"), std::string::npos)
+            << "the script speaks for its checker: " << result.err;
         EXPECT_FALSE(fs::exists(out)) << c.line;
+    }
+    const struct {
+        std::string options, line;
+    } refused[] = {
+        {" --charset 'abc'",
+         "make-intro.sh: --charset must start with the 48 glyph characters in their order"},
+        {" --charset " + quotedCharset() + "'&'", "make-intro.sh: --charset names '&' twice"},
+        {" --name ''", "make-intro.sh: --name: the name is empty"},
+    };
+    for (const auto& c : refused) {
+        const auto result = runCommand(makeIntro(allInputs(fixture().inputs) + c.options + " -o " +
+                                                 quoted(fixture().dir / "refused-intro")));
+        EXPECT_EQ(result.exitStatus, 1) << c.options;
+        EXPECT_EQ(result.err.rfind(c.line, 0), 0u) << result.err;
     }
     EXPECT_EQ(fs::last_write_time(intro), builtAt) << "no intro was built";
     EXPECT_TRUE(readBytes(KitBuild / "content/title.bmp") == contentBefore) << "the last good content stays";
@@ -408,6 +481,108 @@ TEST_F(MakeIntro, TheGlyphTemplateIsASheetTheKitTakesBack) {
     const RgbImage image = readPng(sheet);
     EXPECT_EQ(image.width, 819);
     EXPECT_EQ(image.height, GlyphHeight);
+    // With room for the extra cells, and read back by the kit under the same character set.
+    const fs::path extended = fixture().dir / "template-extended.png";
+    const auto withRoom =
+        runCommand(makeIntro(" --glyph-template " + quoted(extended) + " --charset " + quotedCharset()));
+    ASSERT_EQ(withRoom.exitStatus, 0) << withRoom.err;
+    EXPECT_NE(withRoom.out.find("then 3 empty cells for " + FixtureExtras), std::string::npos)
+        << withRoom.out;
+    EXPECT_EQ(readPng(extended).width, 819 + 3 * GlyphWidth);
+}
+
+// The intro's window under an X server of its own: it is found by the name the intro was given, and its
+// title properties say that name.
+TEST_F(MakeIntro, TheIntrosWindowIsTitledWithItsName) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    if (!available("command -v Xvfb") || !available("command -v xdotool") || !available("command -v xprop"))
+        GTEST_SKIP() << "Xvfb, xdotool or xprop missing";
+    const fs::path dir = KitBuild / "release/window";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Xvfb names its free display through the pipe once it takes clients; xdotool waits for the window.
+    const auto run = runCommand(
+        "cd " + quoted(dir) +
+        " && mkfifo display && "
+        "{ Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>display 2>/dev/null & server=$!; } && "
+        "read -r number <display && export DISPLAY=:$number && "
+        "{ SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
+        quoted(KitBuild / "release/intro") +
+        " 2>/dev/null & "
+        "intro=$!; } && "
+        "window=$(timeout 120 xdotool search --sync --name '^" +
+        FixtureName +
+        "$' | head -n 1); "
+        "xprop -id \"$window\" _NET_WM_NAME WM_NAME; kill -TERM $intro; wait $intro; kill $server; wait "
+        "$server");
+    EXPECT_NE(run.out.find("_NET_WM_NAME(UTF8_STRING) = \"" + FixtureName + "\""), std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.out.find("WM_NAME(STRING) = \"" + FixtureName + "\""), std::string::npos) << run.out;
+}
+
+TEST_F(MakeIntro, TheScriptsOwnMannersHelpJobsAndOutputsItRefusesBeforeBuilding) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    const auto help = runCommand("bash " + quoted(Script) + " --help");
+    EXPECT_EQ(help.exitStatus, 0);
+    for (const char* line :
+         {"Usage: scripts/make-intro.sh", "--charset CHARS", "--name NAME", "--logo-over-smoke",
+          "--glyph-template FILE.png", "-h, --help            show this help"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+    EXPECT_EQ(help.out.find("quarn-kit"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const fs::path intro = KitBuild / "intro/quarn";
+    const auto builtAt = fs::last_write_time(intro);
+    const fs::path missing = fixture().dir / "no-such-folder";
+    const auto intoNothing =
+        runCommand(makeIntro(allInputs(fixture().inputs) + " -o " + quoted(missing / "intro")));
+    EXPECT_EQ(intoNothing.exitStatus, 1);
+    EXPECT_EQ(intoNothing.err, "make-intro.sh: cannot write " + (missing / "intro").string() +
+                                   ": the folder " + missing.string() + " does not exist\n");
+    EXPECT_FALSE(fs::exists(missing)) << "the folder is not made";
+
+    // An output over an input, also through a link, is refused and the input stays whole.
+    const fs::path link = fixture().dir / "logo-link";
+    fs::remove(link);
+    fs::create_symlink(fixture().inputs.at("logo.png"), link);
+    const std::vector<uint8_t> textBefore = readBytes(fixture().inputs.at("text.txt"));
+    const struct {
+        std::string options, line;
+    } overInputs[] = {
+        {" -o " + quoted(fixture().inputs.at("text.txt")),
+         "make-intro.sh: -o: " + fixture().inputs.at("text.txt").string() + " is the --text file; refusing"},
+        {" -o " + quoted(link), "is the --logo file; refusing to write over it"},
+    };
+    for (const auto& c : overInputs) {
+        const auto result = runCommand(makeIntro(allInputs(fixture().inputs) + c.options));
+        EXPECT_EQ(result.exitStatus, 2) << c.options;
+        EXPECT_NE(result.err.find(c.line), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(readBytes(fixture().inputs.at("text.txt")) == textBefore);
+    EXPECT_TRUE(fs::is_symlink(link));
+    // The build-jobs setting is read from JOBS, like the other scripts', and checked.
+    const auto badJobs =
+        runCommand("JOBS=many bash " + quoted(Script) + " --build-dir " + quoted(KitBuild) +
+                   allInputs(fixture().inputs) + " -o " + quoted(fixture().dir / "refused-intro"));
+    EXPECT_EQ(badJobs.exitStatus, 2);
+    EXPECT_EQ(badJobs.err, "make-intro.sh: JOBS must be a number of jobs, not 'many'\n");
+    EXPECT_EQ(fs::last_write_time(intro), builtAt) << "nothing was built";
+}
+
+// Made again over the intro while it runs: the running one keeps its file and the new one takes its name.
+TEST_F(MakeIntro, MakingTheIntroAgainOverTheRunningOneReplacesItWithoutRebuilding) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    const fs::path intro = KitBuild / "intro/quarn";
+    const auto builtAt = fs::last_write_time(intro);
+    const fs::path out = KitBuild / "release/intro";
+    const auto run =
+        runCommand("{ env DISPLAY= SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + quoted(out) +
+                   " >/dev/null 2>&1 & running=$!; } && " + makeIntro(releaseOptions()) +
+                   "; status=$?; kill -TERM $running; wait $running; exit $status");
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Wrote " + out.string()), std::string::npos) << run.out;
+    EXPECT_EQ(fs::last_write_time(intro), builtAt) << "the same inputs rebuild nothing";
+    EXPECT_EQ(access(out.c_str(), X_OK), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "assets/generator/bmp_writer.h"
 #include "assets/generator/glyph_pack.h"
 #include "assets/generator/scroll_text.h"
+#include "assets/glyph_set.h"
 #include "tools/quarn-kit/glyph_sheet.h"
 #include "tools/quarn-kit/input_file.h"
 #include "tools/quarn-kit/picture_conversion.h"
@@ -15,16 +16,18 @@ namespace {
 constexpr int TitleWidth = 640, TitleHeight = 169;
 constexpr int LogoWidth = 67, LogoHeight = 21;
 constexpr int SmokeSide = 64;
+constexpr size_t LongestUtf8Character = 4;
+constexpr size_t ByteOrderMarkBytes = 3;
 
 // The picture at path, of exactly width x height, with its dark pixels keyed.
 bool readKeyedPicture(const std::string& path, int width, int height, RgbImage& image,
                       std::string& errorText) {
-    if (!readPicture(path, image, errorText)) return false;
-    const std::string wrongSize = sizeError(image, width, height);
-    if (!wrongSize.empty()) {
-        errorText = path + " " + wrongSize;
-        return false;
-    }
+    const auto exactSize = [width, height](int w, int h) {
+        RgbImage header;
+        header.width = w, header.height = h;
+        return sizeError(header, width, height);
+    };
+    if (!readPicture(path, pictureFileLimit(width, height), exactSize, image, errorText)) return false;
     keyDarkPixels(image);
     return true;
 }
@@ -39,7 +42,15 @@ bool toPalette(RgbImage& image, const std::string& path, std::string& errorText)
     return true;
 }
 
+std::string charsetOrGlyphSet(const std::string& charset) {
+    return charset.empty() ? std::string(GlyphSet, GlyphSetSize) : charset;
+}
+
 } // namespace
+
+size_t textFileLimit() {
+    return ScrollMessageLength * LongestUtf8Character + ByteOrderMarkBytes;
+}
 
 bool convertTitle(const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText) {
     RgbImage image;
@@ -64,12 +75,28 @@ bool convertSmoke(const std::string& path, std::vector<uint8_t>& bytes, std::str
     return true;
 }
 
-bool convertGlyphSheet(const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText) {
+bool convertGlyphSheet(const std::string& path, const std::string& charset, std::vector<uint8_t>& bytes,
+                       std::string& errorText) {
+    const int cells = static_cast<int>(charsetOrGlyphSet(charset).size());
+    const std::string layout = cells == GlyphSetSize
+                                   ? ": one row of the 48 glyphs (--glyph-template writes one)"
+                                   : ": one row of the glyphs of --charset, in its order "
+                                     "(--glyph-template with --charset writes one)";
+    bool sizeRefused = false;
+    const auto sheetSize = [&](int width, int height) {
+        std::string wrong = glyphSheetSizeError(width, height, cells);
+        sizeRefused = !wrong.empty();
+        return wrong;
+    };
     RgbImage sheet;
-    if (!readPicture(path, sheet, errorText)) return false;
+    if (!readPicture(path, pictureFileLimit(cells * MaxGlyphCellWidth, GlyphHeight), sheetSize, sheet,
+                     errorText)) {
+        if (sizeRefused) errorText += layout;
+        return false;
+    }
     std::vector<RgbImage> glyphs;
-    if (!splitGlyphSheet(sheet, glyphs, errorText)) {
-        errorText = path + " " + errorText + ": one row of the 48 glyphs (--glyph-template writes one)";
+    if (!splitGlyphSheet(sheet, cells, glyphs, errorText)) {
+        errorText = path + " " + errorText + layout;
         return false;
     }
     for (RgbImage& glyph : glyphs) {
@@ -80,10 +107,19 @@ bool convertGlyphSheet(const std::string& path, std::vector<uint8_t>& bytes, std
     return true;
 }
 
-bool convertText(const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText) {
+std::vector<uint8_t> extraGlyphCodes(const std::string& charset) {
+    std::vector<uint8_t> codes;
+    for (size_t i = GlyphSetSize; i < charset.size(); ++i) codes.push_back(scrollCode(charset[i]));
+    return codes;
+}
+
+bool convertText(const std::string& path, const std::string& charset, std::vector<uint8_t>& bytes,
+                 std::string& errorText) {
     std::string raw;
-    if (!readInputFile(path, raw, errorText)) return false;
-    const ScrollMessage read = readScrollMessage(raw);
+    const std::string limitReason =
+        "the scroll text takes at most " + std::to_string(ScrollMessageLength) + " characters";
+    if (!readInputFile(path, {textFileLimit(), limitReason}, raw, errorText)) return false;
+    const ScrollMessage read = readScrollMessage(raw, charset);
     if (!read.error.empty()) {
         errorText = path + ", " + read.error;
         return false;
@@ -98,7 +134,10 @@ bool convertText(const std::string& path, std::vector<uint8_t>& bytes, std::stri
                     " (line breaks count as one space each)";
         return false;
     }
-    const std::string text = formatScrollText(read.message);
+    std::string message, codes;
+    for (char c : read.message) message += static_cast<char>(scrollCode(c));
+    for (char c : charsetOrGlyphSet(charset)) codes += static_cast<char>(scrollCode(c));
+    const std::string text = formatScrollText(message, codes);
     bytes.assign(text.begin(), text.end());
     return !bytes.empty();
 }

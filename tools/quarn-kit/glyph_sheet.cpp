@@ -1,5 +1,6 @@
 #include "tools/quarn-kit/glyph_sheet.h"
 
+#include "assets/embedded_assets.h"
 #include "assets/glyph_set.h"
 #include "tools/quarn-kit/picture_conversion.h"
 #include "tools/quarn-kit/picture_input.h"
@@ -8,41 +9,81 @@ namespace {
 
 constexpr uint8_t CellShade = KeyThreshold - 4; // every other cell's background: visible, still keyed
 constexpr size_t BmpFileSizeOffset = 2;         // the file header's little-endian size field
+constexpr char FirstPrintable = '!', LastPrintable = '~';
 
+// The width of cell index in the usual layout.
 int glyphWidth(int index) {
-    return isWideGlyph(GlyphSet[index]) ? WideGlyphWidth : GlyphWidth;
+    return index < GlyphSetSize && isWideGlyph(GlyphSet[index]) ? WideGlyphWidth : GlyphWidth;
 }
 
 } // namespace
 
-int glyphSheetWidth() {
+std::string charsetError(const std::string& charset) {
+    const std::string glyphs(GlyphSet, GlyphSetSize);
+    if (charset.compare(0, glyphs.size(), glyphs) != 0 || charset.size() < glyphs.size())
+        return "must start with the 48 glyph characters in their order: space and " + glyphs.substr(1);
+    const std::string extras = charset.substr(glyphs.size());
+    if (extras.size() > MaxExtraGlyphs)
+        return "names " + std::to_string(extras.size()) + " characters after the 48; at most " +
+               std::to_string(MaxExtraGlyphs) + " may follow";
+    for (size_t i = 0; i < extras.size(); ++i) {
+        const char c = extras[i];
+        const std::string named = std::string("'") + c + "'";
+        if (c < FirstPrintable || c > LastPrintable)
+            return "may add printable ASCII characters only, and character " +
+                   std::to_string(glyphs.size() + i + 1) + " is not one";
+        if (charset.find(c) < glyphs.size() + i) return "names " + named + " twice";
+    }
+    return {};
+}
+
+int glyphSheetWidth(int cells) {
     int width = 0;
-    for (int i = 0; i < GlyphSetSize; ++i) width += glyphWidth(i);
+    for (int i = 0; i < cells; ++i) width += glyphWidth(i);
     return width;
 }
 
-bool splitGlyphSheet(const RgbImage& sheet, std::vector<RgbImage>& glyphs, std::string& errorText) {
-    errorText = sizeError(sheet, glyphSheetWidth(), GlyphHeight);
+std::string glyphSheetSizeError(int width, int height, int cells) {
+    const bool evenCells = width % cells == 0 && width / cells <= MaxGlyphCellWidth;
+    if (height == GlyphHeight && (width == glyphSheetWidth(cells) || evenCells)) return {};
+    std::string wanted = "it must be " + std::to_string(glyphSheetWidth(cells)) + " x " +
+                         std::to_string(GlyphHeight) + " (pictures are not scaled)";
+    if (cells > GlyphSetSize)
+        wanted = "it must be " + std::to_string(glyphSheetWidth(cells)) + " x " +
+                 std::to_string(GlyphHeight) + " (the 48 glyphs, then " +
+                 std::to_string(cells - GlyphSetSize) + " cells " + std::to_string(GlyphWidth) +
+                 " wide) or " + std::to_string(cells) + " cells of one width side by side, " +
+                 std::to_string(GlyphHeight) + " high (pictures are not scaled)";
+    return "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; " + wanted;
+}
+
+bool splitGlyphSheet(const RgbImage& sheet, int cells, std::vector<RgbImage>& glyphs,
+                     std::string& errorText) {
+    errorText = glyphSheetSizeError(sheet.width, sheet.height, cells);
     if (!errorText.empty()) return false;
+    const bool usualLayout = sheet.width == glyphSheetWidth(cells);
     glyphs.clear();
-    for (int i = 0, left = 0; i < GlyphSetSize; left += glyphWidth(i), ++i) {
-        RgbImage glyph = makeImage(glyphWidth(i), GlyphHeight);
+    for (int i = 0, left = 0; i < cells; ++i) {
+        const int width = usualLayout ? glyphWidth(i) : sheet.width / cells;
+        RgbImage glyph = makeImage(width, GlyphHeight);
         for (int y = 0; y < GlyphHeight; ++y) {
-            for (int x = 0; x < glyph.width; ++x) pixelAt(glyph, x, y) = pixelAt(sheet, left + x, y);
+            for (int x = 0; x < width; ++x) pixelAt(glyph, x, y) = pixelAt(sheet, left + x, y);
         }
         glyphs.push_back(glyph);
+        left += width;
     }
     return true;
 }
 
 RgbImage joinGlyphSheet(const std::vector<RgbImage>& glyphs) {
-    RgbImage sheet = makeImage(glyphSheetWidth(), GlyphHeight);
-    for (int i = 0, left = 0; i < GlyphSetSize && i < static_cast<int>(glyphs.size());
-         left += glyphWidth(i), ++i) {
+    const int cells = static_cast<int>(glyphs.size());
+    RgbImage sheet = makeImage(glyphSheetWidth(cells), GlyphHeight);
+    for (int i = 0, left = 0; i < cells; left += glyphWidth(i), ++i) {
         const Rgb background = i % 2 ? Rgb{CellShade, CellShade, CellShade} : Rgb{};
-        for (int y = 0; y < GlyphHeight && y < glyphs[i].height; ++y) {
-            for (int x = 0; x < glyphWidth(i) && x < glyphs[i].width; ++x) {
-                const Rgb c = pixelAt(glyphs[i], x, y);
+        for (int y = 0; y < GlyphHeight; ++y) {
+            for (int x = 0; x < glyphWidth(i); ++x) {
+                const bool inside = y < glyphs[i].height && x < glyphs[i].width;
+                const Rgb c = inside ? pixelAt(glyphs[i], x, y) : Rgb{};
                 pixelAt(sheet, left + x, y) = c == Rgb{} ? background : c;
             }
         }
@@ -50,7 +91,8 @@ RgbImage joinGlyphSheet(const std::vector<RgbImage>& glyphs) {
     return sheet;
 }
 
-bool glyphTemplate(const std::vector<uint8_t>& pack, RgbImage& sheet, std::string& errorText) {
+bool glyphTemplate(const std::vector<uint8_t>& pack, int extraCells, RgbImage& sheet,
+                   std::string& errorText) {
     std::vector<RgbImage> glyphs;
     size_t offset = 0;
     // The pack holds the glyph files back to back; each file's header gives its length.
@@ -71,6 +113,7 @@ bool glyphTemplate(const std::vector<uint8_t>& pack, RgbImage& sheet, std::strin
         glyphs.push_back(glyph);
         offset += length;
     }
+    glyphs.resize(glyphs.size() + static_cast<size_t>(extraCells)); // empty cells to paint
     sheet = joinGlyphSheet(glyphs);
     return true;
 }

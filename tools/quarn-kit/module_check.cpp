@@ -5,16 +5,17 @@
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_file.h"
 #include "player/loading/module_loader.h"
+#include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
+#include "tools/common/cp437_text.h"
 #include "tools/quarn-kit/input_file.h"
 
-std::string checkModule(const std::string& path, ModuleFacts& facts) {
+std::string checkModule(const std::string& path, ModuleFacts& facts, std::string& bytes) {
     // Read first, so that a missing file is told apart from a damaged one.
-    std::string bytes, error;
-    if (!readInputFile(path, bytes, error)) return error;
+    std::string error;
+    if (!readInputFile(path, {MaxModuleBytes, "far larger than any XM module"}, bytes, error)) return error;
     // Served from memory and loaded as the intro loads its embedded module.
-    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return path + " is too large for a module";
     setMemoryStreamSource(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
                            memoryStreamTell);
@@ -27,6 +28,8 @@ std::string checkModule(const std::string& path, ModuleFacts& facts) {
     } else {
         facts.channels = song->channelCount;
         facts.durationFrames = songDurationFrames(*song);
+        facts.title =
+            readModuleTexts(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), cp437Text).title;
     }
     freeModule(song);
     return error;

@@ -1,14 +1,24 @@
-// Reading a release's pictures: PNG of any bit depth or the BMP kinds the display layer loads.
+// Reading a release's pictures: PNG through libpng, JPEG through stb_image and BMP of every common kind
+// (1, 4 and 8 bits with a palette, run-length coded, 16, 24 and 32 bits) through SDL's BMP reader.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "assets/generator/image.h"
 
-// Reads the PNG or BMP at path into 8-bit RGB; false with errorText set (missing, unreadable, neither PNG
-// nor BMP, damaged). Transparent PNG pixels lie on black, the key colour. BMP colours pass through 16 bits,
-// as the display layer shows them anyway.
-bool readPicture(const std::string& path, RgbImage& image, std::string& errorText);
-// The same for a picture already in memory; errorText is then the reason alone.
+// Checks a picture's size as its header gives it, before it is decoded: empty to go on, else the reason
+// (read after the path: "is 20 x 20 pixels; ...").
+using PictureSizeCheck = std::function<std::string(int width, int height)>;
+
+// Reads the picture at path into 8-bit RGB, at most limitBytes of file; false with errorText set (missing,
+// unreadable, too large a file, refused by sizeCheck, a format not read, damaged). Transparent pixels lie on
+// black, the key colour. A format that is not read gets the convert command that makes a PNG of it.
+bool readPicture(const std::string& path, size_t limitBytes, const PictureSizeCheck& sizeCheck,
+                 RgbImage& image, std::string& errorText);
+// The same for a picture already in memory, of any size; errorText is then the reason alone.
 bool decodePicture(const std::vector<uint8_t>& bytes, RgbImage& image, std::string& errorText);
+// The most a picture of width x height may hold as a file: twice its size at 16 bits per RGBA component,
+// and room for the metadata a camera or an editor writes.
+size_t pictureFileLimit(int width, int height);

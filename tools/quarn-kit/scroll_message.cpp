@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <string_view>
 
+#include "assets/generator/scroll_text.h"
 #include "assets/glyph_set.h"
 
 namespace {
 
-constexpr char32_t Invalid = 0xFFFFFFFF;
 constexpr char32_t MaxCodePoint = 0x10FFFF;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF"; // some editors start a UTF-8 file with it
 constexpr char32_t SurrogateFirst = 0xD800, SurrogateLast = 0xDFFF;
+constexpr unsigned char MarkerStandIn = 0x80; // no text character: the scroll text holds ASCII only
 
-// The code point at bytes[at], advancing at past it; Invalid (at moved one byte) for bytes that are not
-// shortest-form UTF-8.
+} // namespace
+
 char32_t decodeUtf8(std::string_view bytes, size_t& at) {
     const auto lead = static_cast<uint8_t>(bytes[at++]);
     if (lead < 0x80) return lead;
@@ -27,17 +28,19 @@ char32_t decodeUtf8(std::string_view bytes, size_t& at) {
     else if ((lead & 0xF8) == 0xF0)
         continuation = 3, value = lead & 0x07, smallest = 0x10000;
     else
-        return Invalid;
+        return InvalidUtf8;
     size_t next = at;
     for (int i = 0; i < continuation; ++i, ++next) {
-        if (next >= bytes.size() || (static_cast<uint8_t>(bytes[next]) & 0xC0) != 0x80) return Invalid;
+        if (next >= bytes.size() || (static_cast<uint8_t>(bytes[next]) & 0xC0) != 0x80) return InvalidUtf8;
         value = value << 6 | (static_cast<uint8_t>(bytes[next]) & 0x3F);
     }
     if (value < smallest || value > MaxCodePoint || (value >= SurrogateFirst && value <= SurrogateLast))
-        return Invalid;
+        return InvalidUtf8;
     at = next;
     return value;
 }
+
+namespace {
 
 std::string utf8Of(char32_t c) {
     std::string out;
@@ -73,13 +76,17 @@ std::string at(int line, int column) {
 
 } // namespace
 
-ScrollMessage readScrollMessage(const std::string& bytes) {
-    const std::string_view glyphs(GlyphSet, GlyphSetSize);
+unsigned char scrollCode(char c) {
+    return c == ScrollMarker ? MarkerStandIn : static_cast<unsigned char>(c);
+}
+
+ScrollMessage readScrollMessage(const std::string& bytes, const std::string& charset) {
+    const std::string_view glyphs = charset.empty() ? std::string_view(GlyphSet, GlyphSetSize) : charset;
     ScrollMessage result;
     int line = 1, column = 1;
     for (size_t i = bytes.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0; i < bytes.size();) {
         char32_t c = decodeUtf8(bytes, i);
-        if (c == Invalid) {
+        if (c == InvalidUtf8) {
             result.error = at(line, column) + "the text is not UTF-8";
             return result;
         }
@@ -90,7 +97,9 @@ ScrollMessage readScrollMessage(const std::string& bytes) {
             continue;
         }
         if (c == '\t') c = ' ';
-        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a'; // the glyphs are drawn as capitals
+        // The glyphs are drawn as capitals, unless a capital has a glyph of its own.
+        if (c >= 'A' && c <= 'Z' && glyphs.find(static_cast<char>(c)) == std::string_view::npos)
+            c = c - 'A' + 'a';
         if (c >= 0x80 || glyphs.find(static_cast<char>(c)) == std::string_view::npos) {
             result.error = at(line, column) + describe(c) + " has no glyph; the glyphs are space and " +
                            std::string(glyphs.substr(1)) + " (capitals fold to lower case)";

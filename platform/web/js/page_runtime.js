@@ -81,7 +81,7 @@ var QuarnWeb = (function () {
 
     function canvasAvailable() {
         if (canvasContext()) return true;
-        fail('Quarn cannot draw here: this browser gives the page no 2D canvas.');
+        fail(pageName() + ' cannot draw here: this browser gives the page no 2D canvas.');
         return false;
     }
 
@@ -166,7 +166,7 @@ var QuarnWeb = (function () {
     function soundFailed(error) {
         status.audio = 'failed';
         sound.wanted = false;
-        fail('Quarn cannot play sound here (' + reasonOf(error) + '); the picture goes on in silence.');
+        fail(pageName() + ' cannot play sound here (' + reasonOf(error) + '); the picture goes on in silence.');
     }
 
     function ringCopy() {
@@ -370,6 +370,11 @@ var QuarnWeb = (function () {
         return Module['quarnPage'] !== 'player';
     }
 
+    // The intro's page is titled with the intro's name, a release's own or Quarn.
+    function pageName() {
+        return isIntroPage() && document.title ? document.title : 'Quarn';
+    }
+
     function started() {
         if (status.phase === 'loading') status.phase = 'running';
     }
@@ -378,7 +383,7 @@ var QuarnWeb = (function () {
         stopSound();
         status.phase = 'ended';
         if (video.canvas) video.canvas.hidden = true;
-        if (lineKind !== 'error') showLine('Quarn has ended \u2014 reload to watch again', 'ended');
+        if (lineKind !== 'error') showLine(pageName() + ' has ended \u2014 reload to watch again', 'ended');
     }
 
     // The program's message box: one line, unless the page has already told what went wrong.
@@ -392,7 +397,7 @@ var QuarnWeb = (function () {
         const starting = status.phase === 'loading';
         status.phase = 'failed';
         stopSound();
-        fail((starting ? 'Quarn could not start: ' : 'Quarn stopped: ') + what);
+        fail(pageName() + (starting ? ' could not start: ' : ' stopped: ') + what);
     }
 
     function reasonOf(error) {
