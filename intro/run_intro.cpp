@@ -3,6 +3,7 @@
 #include "assets/embedded_assets.h"
 #include "display/display.h"
 #include "intro/frame_dump.h"
+#include "intro/frame_report.h"
 #include "intro/music.h"
 #include "intro/scene.h"
 #include "player/output/output_stream.h"
@@ -22,13 +23,16 @@ void closeDisplayLayer() {
 }
 
 void runFrameLoop(Scene& scene) {
+    FrameReport report = openFrameReport();
     for (;;) {
         presentFrame();
         pollOutputStream(); // the output's polling pass, where the platform has no thread for it
         drawSceneFrame(scene);
+        countDrawnFrame(report);
         pollKeyboard();
-        if (isKeyDown(KeyEscape) || terminationRequested()) return;
+        if (isKeyDown(KeyEscape) || terminationRequested()) break;
     }
+    closeFrameReport(report);
 }
 
 } // namespace
