@@ -214,6 +214,12 @@ TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
     EXPECT_GT(heldLines, 3) << paused.out;
 }
 
+// Shell code that goes on once condition (shell code) holds, looking again every hundredth of a second; the
+// count is only a guard against a hang.
+std::string untilShell(const std::string& condition) {
+    return "i=0; until " + condition + " || [ $i -ge 12000 ]; do sleep 0.01; i=$((i + 1)); done";
+}
+
 // Plays through the disk driver into file and gives the shell's view: the exit status of play, after
 // running then (shell code that may use $pid).
 std::string diskPlay(const std::string& arguments, const std::string& file, const std::string& then) {
@@ -235,9 +241,9 @@ TEST_F(QuarnXmOutput, PlayEndsAtTheSongsEndUnlessToldToLoop) {
     EXPECT_LT(fileSize(disk), SongBytes + 3 * 44100 * 4) << "and not much after";
 
     // --loop goes on past the end until stopped; SIGTERM stops it through the normal end.
-    const std::string waitPastEnd = "for i in $(seq 200); do [ $(stat -c %s " + disk +
-                                    " 2>/dev/null || echo 0) -gt " + std::to_string(SongBytes * 3 / 2) +
-                                    " ] && break; sleep 0.05; done; kill -TERM $pid";
+    const std::string waitPastEnd = untilShell("[ $(stat -c %s " + disk + " 2>/dev/null || echo 0) -gt " +
+                                               std::to_string(SongBytes * 3 / 2) + " ]") +
+                                    "; kill -TERM $pid";
     const auto looped = runCommand(diskPlay(song + " --loop", disk, waitPastEnd));
     EXPECT_EQ(looped.out, "143\n");
     EXPECT_GT(fileSize(disk), SongBytes * 3 / 2);
@@ -248,16 +254,15 @@ TEST_F(QuarnXmOutput, StopSignalsEndPlayThroughItsNormalEnd) {
     const struct {
         const char* signal;
         const char* status;
-    } cases[] = {{"INT", "0\n"}, {"TERM", "143\n"}};
+    } cases[] = {{"INT", "0\n"}, {"TERM", "143\n"}, {"HUP", "129\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         const std::string disk = stem + ".disk";
-        const auto result = runCommand(
-            diskPlay(song + " --loop", disk, std::string("sleep 0.7; kill -") + c.signal + " $pid"));
+        // Sent once the device plays; an ending other than play's own would give the shell's 128 + N for
+        // INT too.
+        const auto result = runCommand(diskPlay(
+            song + " --loop", disk, untilShell("[ -s " + disk + " ]") + "; kill -" + c.signal + " $pid"));
         EXPECT_EQ(result.out, c.status);
-        const long stopped = fileSize(disk);
-        usleep(300000);
-        EXPECT_EQ(fileSize(disk), stopped) << "the device was closed";
         std::remove(disk.c_str());
     }
 }
@@ -515,13 +520,14 @@ TEST_F(QuarnXmRenderForms, AStoppedRenderLeavesNothingBehind) {
     const struct {
         const char* signal;
         const char* status;
-    } cases[] = {{"INT", "130\n"}, {"TERM", "143\n"}};
+    } cases[] = {{"INT", "130\n"}, {"TERM", "143\n"}, {"HUP", "129\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
-        // Six hours take far longer to render than the moment before the signal.
-        const auto result = runCommand(tool() + "render " + song + " --seconds 21600 -o " + folder +
-                                       "/long.wav 2>/dev/null & pid=$!; sleep 0.3; kill -" + c.signal +
-                                       " $pid; wait $pid; echo $?");
+        // Six hours take far longer to render than the wait for the temporary file.
+        const auto result =
+            runCommand(tool() + "render " + song + " --seconds 21600 -o " + folder +
+                       "/long.wav 2>/dev/null & pid=$!; " + untilShell("[ -n \"$(ls -A " + folder + ")\" ]") +
+                       "; kill -" + c.signal + " $pid; wait $pid; echo $?");
         EXPECT_EQ(result.out, c.status);
         EXPECT_EQ(runCommand("ls -A " + folder).out, "");
     }

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <string>
 
 namespace testing_support {
 
@@ -40,6 +43,29 @@ inline int waitForChildExit(pid_t pid, std::chrono::milliseconds guard) {
     }
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+// True once the folder holds an entry whose name starts with prefix; false when the child pid ended or the
+// guard ran out first. Nothing announces a file made by another process, so the folder is read again after
+// each short pause; the pause is the polling's step, never a time the test relies on.
+inline bool waitForEntry(const std::string& folder, const std::string& prefix, pid_t pid,
+                         std::chrono::milliseconds guard) {
+    constexpr int LookAgainMs = 5;
+    const auto deadline = Clock::now() + guard;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    bool found = false;
+    for (;;) {
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                found = found || std::string(entry->d_name).rfind(prefix, 0) == 0;
+            closedir(dir);
+        }
+        if (found || Clock::now() >= deadline) break;
+        pollfd ended{pidfd, POLLIN, 0};
+        if (poll(&ended, 1, LookAgainMs) > 0) break;
+    }
+    if (pidfd >= 0) close(pidfd);
+    return found;
 }
 
 } // namespace testing_support

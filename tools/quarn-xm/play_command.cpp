@@ -187,8 +187,8 @@ void play(const PlayOptions& options) {
         }
         if (onTerminal) std::printf("\n");
     }
-    // Interrupt is the user's way to stop: a success. Terminate keeps the convention of 128 + 15.
-    if (stopSignal() == SIGTERM) throw CommandStopped{TerminatedStatus};
+    // Interrupt is the user's way to stop: a success. Terminate and hang-up keep the convention of 128 + N.
+    if (stopSignal() == SIGTERM || stopSignal() == SIGHUP) throw CommandStopped{statusForStop(stopSignal())};
 }
 
 } // namespace
