@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
+#include "platform/quiet_error_output.h"
 #include "platform/wave_output.h"
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_file.h"
@@ -24,7 +26,12 @@ Module* loadEmbeddedMusic() {
 Module* startMusic(EmbeddedBytes module) {
     Module* music = loadMusic(module);
     installPlatformWaveOutput();
-    playModule(music);
+    // The audio libraries report every device they try and fail; the intro says it once, in its own words.
+    QuietErrorOutput quiet = quietErrorOutput(false);
+    const bool playing = playModule(music);
+    restoreErrorOutput(quiet);
+    if (!playing && streamStartFailure() == StreamStartFailure::NoDevice)
+        std::fputs(NoSoundDeviceLine, stderr);
     return music;
 }
 

@@ -1,10 +1,12 @@
 // The screen: a window covering the desktop, a streaming RGB565 texture and a renderer that shows it whole.
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/frame_fit.h"
 #include "platform/platform.h"
 #include "platform/present_pacing.h"
+#include "platform/quiet_error_output.h"
 #include "platform/sdl/driver_allocations.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_state.h"
@@ -76,6 +78,15 @@ bool createWindow(int32_t width, int32_t height, const char* title) {
     return sdlDisplay.texture != nullptr;
 }
 
+// With no display to reach, SDL falls back to a driver that shows nothing, and a program would run unseen
+// until killed; unless the user chose that driver, it is no screen.
+bool onlyAnUnseenDriver() {
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && *chosen != '\0') return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 } // namespace
 
 bool platformInitVideo() {
@@ -83,7 +94,12 @@ bool platformInitVideo() {
     // SDL would turn SIGINT into a close request, which the intro ignores; ours ends the run instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const DriverAllocations driver;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The display libraries SDL tries say on standard error why each cannot connect; the program's own
+    // error says it once.
+    QuietErrorOutput quiet = quietErrorOutput(false);
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    restoreErrorOutput(quiet);
+    if (!up) return false;
     installQuitSignalHandlers();
     sdlDisplay.videoUp = true;
     return true;
@@ -91,6 +107,7 @@ bool platformInitVideo() {
 
 bool platformOpenDisplay(int32_t width, int32_t height, const char* title) {
     if (!sdlDisplay.videoUp || sdlDisplay.window != nullptr || width <= 0 || height <= 0) return false;
+    if (onlyAnUnseenDriver()) return false;
     sdlDisplay.frameWidth = width;
     sdlDisplay.frameHeight = height;
     if (!createWindow(width, height, title)) {

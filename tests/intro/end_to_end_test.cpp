@@ -17,7 +17,9 @@
 #include "assets/embedded_assets.h"
 #include "display/bmp_image.h"
 #include "intro/frame_report.h"
+#include "intro/music.h"
 #include "tests/support/child_wait.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -432,6 +434,53 @@ TEST(EndToEnd, MissingVideoShowsTheFirstErrorAndExitsZero) {
     const std::string text = readFile(errors);
     EXPECT_NE(text.find("Error; Can't open DirectX 7 or later"), std::string::npos) << text;
     EXPECT_EQ(text.find("640 * 480"), std::string::npos) << text;
+    std::remove(errors.c_str());
+}
+
+TEST(EndToEnd, HelpAndVersionAnswerWithoutStartingTheIntro) {
+    const struct {
+        const char* argument;
+        const char* begins;
+    } cases[] = {{"--help", "Usage: quarn [--help | --version]\n"}, {"--version", "quarn 1."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        // Without a display the intro itself would say it cannot open one.
+        const auto result =
+            testing_support::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + buildDir() +
+                                        "/intro/quarn " + c.argument);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out.rfind(c.begins, 0), 0u) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// With no sound device the intro says so in its own one line, runs on silent and ends as ever; what the
+// audio library says about the devices it tried is kept back.
+TEST(EndToEnd, NoSoundDeviceIsOneLineOfItsOwnAndTheIntroRunsSilent) {
+    const std::string errors = scratchFile("nosound.err");
+    FrameReportPipe report;
+    RunningChild intro{spawn({buildDir() + "/intro/quarn"},
+                             {{"DISPLAY", ""},
+                              {"SDL_VIDEODRIVER", "offscreen"},
+                              {"SDL_AUDIODRIVER", "alsa"},
+                              {"AUDIODEV", "quarn-no-such-device"},
+                              report.variable()},
+                             errors)};
+    report.closeWriteEnd();
+    ASSERT_TRUE(report.waitForFrames(FramesPerReport)) << readFile(errors);
+    kill(intro.pid, SIGTERM);
+    EXPECT_EQ(intro.waitForExit(), 0);
+    EXPECT_EQ(readFile(errors), NoSoundDeviceLine);
+    std::remove(errors.c_str());
+}
+
+// A display that cannot be reached is no screen, even though SDL would fall back to drawing unseen.
+TEST(EndToEnd, AnUnreachableDisplayIsTheScreenError) {
+    const std::string errors = scratchFile("nodisplay.err");
+    RunningChild intro{spawn({buildDir() + "/intro/quarn"},
+                             {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, errors)};
+    EXPECT_EQ(intro.waitForExit(), 0);
+    EXPECT_EQ(readFile(errors), "Quarn: Error: Can't open a 640 * 480 screen !\n");
     std::remove(errors.c_str());
 }
 

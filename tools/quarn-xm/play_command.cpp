@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/quiet_error_output.h"
 #include "platform/wave_output.h"
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
 #include "player/output/playback_controls.h"
 #include "tools/common/duration_text.h"
-#include "tools/common/quiet_error_output.h"
 #include "tools/common/status_line.h"
 #include "tools/common/stop_signals.h"
 #include "tools/quarn-xm/commands.h"
