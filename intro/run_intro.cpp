@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int32_t ScreenDepth = 16;
+constexpr int DisplayLostStatus = 1; // the run did not end as the user chose
 constexpr const char* Title = "Quarn";
 constexpr const char* NoDirectXText = "Error; Can't open DirectX 7 or later";
 constexpr const char* NoScreenText = "Error: Can't open a 640 * 480 screen !";
@@ -57,5 +58,5 @@ int runIntro() {
     stopMusic(music);
     dumpLastFrameIfAsked(); // the presented frame lives until the display layer closes
     closeDisplayLayer();
-    return 0;
+    return displayLost() ? DisplayLostStatus : 0;
 }

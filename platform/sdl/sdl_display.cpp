@@ -10,6 +10,7 @@
 #include "platform/sdl/driver_allocations.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_state.h"
+#include "platform/sdl/x11_connection.h"
 
 SdlDisplay sdlDisplay;
 
@@ -74,6 +75,12 @@ bool createWindow(int32_t width, int32_t height, const char* title) {
     sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (sdlDisplay.renderer == nullptr) sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, 0);
     if (sdlDisplay.renderer == nullptr) return false;
+    const char* chosenRenderer = SDL_getenv("SDL_RENDER_DRIVER");
+    if ((chosenRenderer == nullptr || *chosenRenderer == '\0') && onSoftwareGlOverX11(sdlDisplay.renderer)) {
+        SDL_DestroyRenderer(sdlDisplay.renderer);
+        sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, SDL_RENDERER_SOFTWARE);
+        if (sdlDisplay.renderer == nullptr) return false;
+    }
     sdlDisplay.texture = createScreenTexture(width, height);
     return sdlDisplay.texture != nullptr;
 }
@@ -114,6 +121,8 @@ bool platformOpenDisplay(int32_t width, int32_t height, const char* title) {
         destroyWindow();
         return false;
     }
+    watchX11Connection(sdlDisplay.window);
+    sdlDisplay.displayLost = false;
     SDL_ShowCursor(SDL_DISABLE);
     sdlDisplay.refreshPeriodTicks = refreshPeriodOf(sdlDisplay.window);
     sdlDisplay.lastPresentEnd = 0;
@@ -150,7 +159,7 @@ void showFrame(const uint16_t* pixels) {
 } // namespace
 
 void platformPresent(const uint16_t* pixels) {
-    if (sdlDisplay.renderer == nullptr || pixels == nullptr) return;
+    if (sdlDisplay.renderer == nullptr || pixels == nullptr || x11ConnectionLost()) return;
     if (sdlDisplay.firstPresentPending) {
         const DriverAllocations firstPresent; // some drivers set up for good at the first present
         showFrame(pixels);
@@ -170,6 +179,14 @@ void platformWaitRefresh() {
 
 void platformCloseDisplay() {
     if (sdlDisplay.window == nullptr) return;
+    if (sdlDisplay.displayLost || x11ConnectionLost()) {
+        // Taking a window down waits for the server's answer, which never comes; the process ends soon.
+        sdlDisplay.texture = nullptr;
+        sdlDisplay.renderer = nullptr;
+        sdlDisplay.window = nullptr;
+        sdlDisplay.displayLost = true;
+        return;
+    }
     destroyWindow();
     SDL_ShowCursor(SDL_ENABLE);
 }
@@ -177,7 +194,7 @@ void platformCloseDisplay() {
 void platformQuitVideo() {
     if (!sdlDisplay.videoUp) return;
     platformCloseDisplay();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!sdlDisplay.displayLost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     removeQuitSignalHandlers();
     sdlDisplay.videoUp = false;
 }

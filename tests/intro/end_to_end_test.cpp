@@ -251,6 +251,35 @@ TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {
     std::remove(errors.c_str());
 }
 
+// The X server going away mid-run ends the intro through its normal shutdown (the last frame is still
+// dumped), as a failure, with one line that names the display.
+TEST(EndToEnd, ALostXServerEndsThroughTheNormalShutdownWithExitOne) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+    XServer server{startXvfb("800x600x24")};
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+
+    const std::string dump = scratchFile("lost.bmp");
+    const std::string errors = scratchFile("lost.err");
+    FrameReportPipe report;
+    RunningChild intro{spawn({buildDir() + "/intro/quarn"},
+                             {{"DISPLAY", displayName},
+                              {"SDL_VIDEODRIVER", "x11"},
+                              {"SDL_AUDIODRIVER", "dummy"},
+                              {"QUARN_DUMP_LAST_FRAME", dump},
+                              report.variable()},
+                             errors)};
+    report.closeWriteEnd();
+    ASSERT_TRUE(report.waitForFrames(FramesBeforePoke)) << readFile(errors);
+    kill(server.pid, SIGKILL);
+    waitpid(server.pid, nullptr, 0);
+    server.pid = -1;
+    EXPECT_EQ(intro.waitForExit(), 1);
+    EXPECT_EQ(readFile(errors), "quarn: lost the connection to the X display " + displayName + "\n");
+    expectWholeScene(dump);
+    std::remove(dump.c_str());
+    std::remove(errors.c_str());
+}
+
 // A screenshot of the X root window as xwd writes it: 32-bit pixels with their colour masks.
 struct Screenshot {
     int32_t width = 0;
