@@ -228,6 +228,19 @@ struct XServer {
     }
 };
 
+// Starts the intro on the X server startXvfb started, reporting its frames, dumping its last frame.
+pid_t startIntroOnXvfb(FrameReportPipe& report, const std::string& dump, const std::string& errors) {
+    const pid_t intro = spawn({buildDir() + "/intro/quarn"},
+                              {{"DISPLAY", displayName},
+                               {"SDL_VIDEODRIVER", "x11"},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"QUARN_DUMP_LAST_FRAME", dump},
+                               report.variable()},
+                              errors);
+    report.closeWriteEnd();
+    return intro;
+}
+
 TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
     const XServer server{startXvfb("800x600x24")};
@@ -236,14 +249,7 @@ TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {
     const std::string dump = scratchFile("xvfb.bmp");
     const std::string errors = scratchFile("xvfb.err");
     FrameReportPipe report;
-    RunningChild intro{spawn({buildDir() + "/intro/quarn"},
-                             {{"DISPLAY", displayName},
-                              {"SDL_VIDEODRIVER", "x11"},
-                              {"SDL_AUDIODRIVER", "dummy"},
-                              {"QUARN_DUMP_LAST_FRAME", dump},
-                              report.variable()},
-                             errors)};
-    report.closeWriteEnd();
+    RunningChild intro{startIntroOnXvfb(report, dump, errors)};
     EXPECT_EQ(pressEscapeUntilItEnds(intro, report, FramesBeforePoke), 0) << readFile(errors);
     EXPECT_GE(report.frames, FramesBeforePoke);
     expectWholeScene(dump);
@@ -261,14 +267,7 @@ TEST(EndToEnd, ALostXServerEndsThroughTheNormalShutdownWithExitOne) {
     const std::string dump = scratchFile("lost.bmp");
     const std::string errors = scratchFile("lost.err");
     FrameReportPipe report;
-    RunningChild intro{spawn({buildDir() + "/intro/quarn"},
-                             {{"DISPLAY", displayName},
-                              {"SDL_VIDEODRIVER", "x11"},
-                              {"SDL_AUDIODRIVER", "dummy"},
-                              {"QUARN_DUMP_LAST_FRAME", dump},
-                              report.variable()},
-                             errors)};
-    report.closeWriteEnd();
+    RunningChild intro{startIntroOnXvfb(report, dump, errors)};
     ASSERT_TRUE(report.waitForFrames(FramesBeforePoke)) << readFile(errors);
     kill(server.pid, SIGKILL);
     waitpid(server.pid, nullptr, 0);
