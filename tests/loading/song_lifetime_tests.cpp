@@ -12,6 +12,7 @@
 #include "player/replay/sequencer.h"
 #include "tests/support/module_invariants.h"
 #include "tests/support/module_loading.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/xm_builder.h"
 
 namespace {
@@ -64,7 +65,14 @@ TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);
     const bool playing = playModule(song); // false without an audio device; the release must hold either way
-    if (playing) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // Freed while the device plays on and the output thread refills behind it.
+    const auto played = [] {
+        PlaybackPosition heard{};
+        return heardPosition(heard) && heard.framesPlayed >= streamBlockFrames();
+    };
+    if (playing) {
+        ASSERT_TRUE(testing_support::waitUntil(played));
+    }
     EXPECT_TRUE(freeModule(song));
     EXPECT_FALSE(streamHoldsResources()) << "nothing of the stream outlives the song";
 }

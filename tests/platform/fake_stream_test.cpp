@@ -9,6 +9,7 @@
 #include "platform/wave_output.h"
 #include "player/loading/file_stream.h"
 #include "player/output/output_stream.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ class FakeStreamTest : public ::testing::Test {
         ASSERT_TRUE(fakeAudioPlaying());
     }
     static bool waitFor(int expectedTicks) {
-        for (int i = 0; i < 500 && ticks < expectedTicks; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        testing_support::waitUntil([&] { return ticks >= expectedTicks; });
         return ticks == expectedTicks;
     }
     Module song = countingSong();
