@@ -51,6 +51,7 @@ TEST(FreeModule, WaitsWhileABlockIsBeingFilled) {
     while (!fillEntered.load()) std::this_thread::yield();
     std::atomic<bool> freed{false};
     std::thread releaser([&] { freed.store(freeModule(song)); });
+    // A chance for a wrong release to show; a loaded machine can only hide the fault, never fail the test.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(freed.load()) << "released while a block fill was in progress";
     fillReleased.store(true);

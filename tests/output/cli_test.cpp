@@ -142,16 +142,36 @@ std::vector<std::string> screenLines(const std::string& out) {
     return lines;
 }
 
-// Runs play on a pseudo-terminal of the given width, with keys sent on its input by the shell code keys.
+// Shell code that goes on once condition (shell code) holds, looking again every hundredth of a second; the
+// count is only a guard against a hang.
+std::string untilShell(const std::string& condition) {
+    return "i=0; until " + condition + " || [ $i -ge 12000 ]; do sleep 0.01; i=$((i + 1)); done";
+}
+
+// Shell code that goes on once what play has shown so far ("$shown") holds pattern (a basic regular
+// expression, without quotes) at least times times; it may run inside play's terminal too.
+std::string untilShown(const std::string& pattern, int times = 1) {
+    return untilShell("[ $(grep -o -- \"" + pattern + "\" \"$shown\" | wc -l) -ge " + std::to_string(times) +
+                      " ]");
+}
+
+// Runs play on a pseudo-terminal of the given width, with keys sent on its input by the shell code keys,
+// which may wait for what play shows (untilShown). Play ends on its own, or by a key.
 testing_support::CommandResult playOnTerminal(const std::string& arguments, const std::string& keys,
-                                              int columns = 120) {
-    const std::string inner =
-        "stty cols " + std::to_string(columns) + "; " + std::string(QUARN_XM_PATH) + " play " + arguments;
-    return runCommand("(" + keys + ") | SDL_AUDIODRIVER=dummy script -qfec '" + inner + "' /dev/null");
+                                              int columns = 120, const std::string& afterStart = "") {
+    static int runs = 0;
+    const std::string shown =
+        ::testing::TempDir() + "quarn_play_shown_" + std::to_string(getpid()) + "_" + std::to_string(runs++);
+    const std::string inner = "stty cols " + std::to_string(columns) + "; " + std::string(QUARN_XM_PATH) +
+                              " play " + arguments +
+                              (afterStart.empty() ? "" : " & " + afterStart + "; wait");
+    return runCommand("shown=" + shown + "; export shown; : > $shown; (" + keys +
+                      ") | SDL_AUDIODRIVER=dummy script -qfec '" + inner +
+                      "' /dev/null > $shown; status=$?; cat $shown; rm -f $shown; exit $status");
 }
 
 TEST_F(QuarnXmOutput, PlayShowsTheHeardPosition) {
-    const auto result = playOnTerminal(song, "sleep 4.5");
+    const auto result = playOnTerminal(song, "true"); // the song once through, then play ends
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     // 16 rows at speed 6 and 125 BPM last 1.92 s: the second order is heard after that.
     EXPECT_NE(result.out.find("order   0/2  row   0  speed  6  bpm 125"), std::string::npos) << result.out;
@@ -161,7 +181,7 @@ TEST_F(QuarnXmOutput, PlayShowsTheHeardPosition) {
 }
 
 TEST_F(QuarnXmOutput, PlayStatusLineNeverWrapsANarrowTerminal) {
-    const auto result = playOnTerminal(song + " --seconds 1", "sleep 1.5", 30);
+    const auto result = playOnTerminal(song + " --seconds 1", "true", 30);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     int statusLines = 0;
     for (const std::string& line : screenLines(result.out)) {
@@ -174,10 +194,10 @@ TEST_F(QuarnXmOutput, PlayStatusLineNeverWrapsANarrowTerminal) {
 }
 
 TEST_F(QuarnXmOutput, PlayStatusLineFollowsAResizedTerminal) {
-    // Narrowed while playing: the terminal tells play (SIGWINCH), and the next lines fit the new width.
-    const std::string inner = "stty cols 120; " + std::string(QUARN_XM_PATH) + " play " + song +
-                              " --seconds 1.5 & sleep 0.6; stty cols 30; wait";
-    const auto result = runCommand("sleep 2 | SDL_AUDIODRIVER=dummy script -qfec '" + inner + "' /dev/null");
+    // Narrowed while playing, once a line has been shown at the full width: the terminal tells play
+    // (SIGWINCH), and the next lines fit the new width.
+    const auto result =
+        playOnTerminal(song + " --seconds 1.5", "true", 120, untilShown(" / ") + "; stty cols 30");
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::vector<size_t> widths;
     for (const std::string& line : screenLines(result.out))
@@ -190,7 +210,8 @@ TEST_F(QuarnXmOutput, PlayStatusLineFollowsAResizedTerminal) {
 
 TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
     // Right arrow at once: order 1 is heard long before its time (1.92 s) would come.
-    const auto jumped = playOnTerminal(song, "sleep 0.3; printf '\\033[C'; sleep 0.8; printf q");
+    const auto jumped = playOnTerminal(song, untilShown(" / ") + "; printf '\\033[C'; " +
+                                                 untilShown("order   1/2") + "; printf q");
     ASSERT_EQ(jumped.exitStatus, 0) << jumped.err;
     bool earlyOrder1 = false;
     for (const std::string& line : screenLines(jumped.out))
@@ -200,7 +221,8 @@ TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
     EXPECT_EQ(jumped.out.find("  0:02."), std::string::npos) << "q stopped it:\n" << jumped.out;
 
     // Space holds the heard position until pressed again.
-    const auto paused = playOnTerminal(song, "sleep 0.5; printf ' '; sleep 1; printf q");
+    const auto paused =
+        playOnTerminal(song, untilShown(" / ") + "; printf ' '; " + untilShown("(paused)", 4) + "; printf q");
     ASSERT_EQ(paused.exitStatus, 0) << paused.err;
     std::string heldAt;
     int heldLines = 0;
@@ -212,12 +234,6 @@ TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
         ++heldLines;
     }
     EXPECT_GT(heldLines, 3) << paused.out;
-}
-
-// Shell code that goes on once condition (shell code) holds, looking again every hundredth of a second; the
-// count is only a guard against a hang.
-std::string untilShell(const std::string& condition) {
-    return "i=0; until " + condition + " || [ $i -ge 12000 ]; do sleep 0.01; i=$((i + 1)); done";
 }
 
 // Plays through the disk driver into file and gives the shell's view: the exit status of play, after

@@ -101,6 +101,7 @@ TEST_F(FakeStreamTest, WithoutThreadsOnlyTheCallersPollingPassesRefill) {
     EXPECT_EQ(ticks, 200) << "the ring is filled before play returns";
     EXPECT_TRUE(streamPlaying());
     playFakeAudio(static_cast<int32_t>(3 * BlockBytes));
+    // Chances for a wrong refill to show; a loaded machine can only hide one, never fail the test.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ticks, 200) << "no thread refills behind the caller's back";
     pollOutputStream();
