@@ -16,8 +16,8 @@ using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
 using SetIoErrorExitHandler = void (*)(Display*, IoErrorExitHandler, void*);
 using DisplayString = char* (*)(Display*);
 
-// SDL links the X library itself; it is asked for by name so that the program needs no X headers' library of
-// its own, and runs on with an X library too old to have the exit handler.
+// SDL links the X library itself; its functions are looked up there by name, so the program links no X
+// library of its own and still runs with one too old to have the exit handler.
 constexpr const char* X11Library = "libX11.so.6";
 constexpr size_t DisplayNameSize = 256;
 constexpr unsigned GlRendererName = 0x1F01; // GL_RENDERER
