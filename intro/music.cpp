@@ -30,8 +30,10 @@ Module* startMusic(EmbeddedBytes module) {
     QuietErrorOutput quiet = quietErrorOutput(false);
     const bool playing = playModule(music);
     restoreErrorOutput(quiet);
+#if !defined(__EMSCRIPTEN__) // the page says it in a line of its own
     if (!playing && streamStartFailure() == StreamStartFailure::NoDevice)
         std::fputs(NoSoundDeviceLine, stderr);
+#endif
     return music;
 }
 

@@ -78,6 +78,7 @@ bool createWindow(int32_t width, int32_t height, const char* title) {
     const char* chosenRenderer = SDL_getenv("SDL_RENDER_DRIVER");
     if ((chosenRenderer == nullptr || *chosenRenderer == '\0') && onSoftwareGlOverX11(sdlDisplay.renderer)) {
         SDL_DestroyRenderer(sdlDisplay.renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // else SDL shows the frames through GL again
         sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, SDL_RENDERER_SOFTWARE);
         if (sdlDisplay.renderer == nullptr) return false;
     }

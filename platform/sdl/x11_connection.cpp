@@ -1,6 +1,7 @@
 #include "platform/sdl/x11_connection.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <SDL_syswm.h>
 
@@ -15,6 +16,7 @@ using IoErrorExitHandler = void (*)(Display*, void*);
 using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
 using SetIoErrorExitHandler = void (*)(Display*, IoErrorExitHandler, void*);
 using DisplayString = char* (*)(Display*);
+using ConnectionNumber = int (*)(Display*);
 
 // SDL links the X library itself; its functions are looked up there by name, so the program links no X
 // library of its own and still runs with one too old to have the exit handler.
@@ -26,6 +28,7 @@ using GlGetString = const unsigned char* (*)(unsigned);
 
 std::atomic<bool> lost{false};
 char displayName[DisplayNameSize];
+int connection = -1; // the socket to the server, watched for its end; -1 when not on X11
 
 // Xlib's own message would only repeat, less clearly, the line the program says.
 int keepQuiet(Display*) {
@@ -49,7 +52,9 @@ void watchX11Connection(SDL_Window* window) {
     const auto setHandler = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
     const auto setExitHandler = reinterpret_cast<SetIoErrorExitHandler>(dlsym(x11, "XSetIOErrorExitHandler"));
     const auto nameOf = reinterpret_cast<DisplayString>(dlsym(x11, "XDisplayString"));
+    const auto socketOf = reinterpret_cast<ConnectionNumber>(dlsym(x11, "XConnectionNumber"));
     if (setHandler != nullptr && setExitHandler != nullptr) {
+        connection = socketOf != nullptr ? socketOf(info.info.x11.display) : -1;
         std::snprintf(displayName, sizeof displayName, "%s",
                       nameOf != nullptr ? nameOf(info.info.x11.display) : "");
         lost.store(false, std::memory_order_relaxed);
@@ -60,6 +65,13 @@ void watchX11Connection(SDL_Window* window) {
 }
 
 bool x11ConnectionLost() {
+    if (lost.load(std::memory_order_relaxed)) return true;
+    // A server that has gone shows on its socket at once; seen here, before the next drawing call runs into
+    // it, the renderer's libraries never meet the dead connection.
+    if (connection < 0) return false;
+    pollfd socket{connection, POLLRDHUP, 0};
+    if (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+        lost.store(true, std::memory_order_relaxed);
     return lost.load(std::memory_order_relaxed);
 }
 
