@@ -31,3 +31,5 @@ void handlePendingEvents();
 void recordKeyEvent(int32_t scanCode, bool down);
 // Notes the system's request to end the run (see terminationRequested).
 void recordTerminationRequest();
+// Notes that the display is gone: the run ends (see terminationRequested and displayLost).
+void recordDisplayLoss();

@@ -10,6 +10,7 @@ void handlePendingEvents() {
         case PlatformEventKind::KeyDown: recordKeyEvent(event.key, true); break;
         case PlatformEventKind::KeyUp: recordKeyEvent(event.key, false); break;
         case PlatformEventKind::Quit: recordTerminationRequest(); break;
+        case PlatformEventKind::DisplayLost: recordDisplayLoss(); break;
         }
     }
 }

@@ -4,10 +4,20 @@
 
 namespace {
 bool requested = false;
-}
+bool lost = false;
+} // namespace
 
 void recordTerminationRequest() {
     requested = true;
+}
+
+void recordDisplayLoss() {
+    requested = true;
+    lost = true;
+}
+
+bool displayLost() {
+    return lost;
 }
 
 bool terminationRequested() {

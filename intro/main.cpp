@@ -1,7 +1,8 @@
+#include "intro/command_line.h"
 #include "intro/run_intro.h"
 
-// The command line is not examined; the intro always ends with exit code 0.
-int main(int, char**) {
-    runIntro();
-    return 0;
+// Only --help and --version are answered; any other argument is ignored.
+int main(int argc, char** argv) {
+    if (answerInformationRequest(argc, argv, QUARN_VERSION)) return 0;
+    return runIntro();
 }

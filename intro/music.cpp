@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
+#include "platform/quiet_error_output.h"
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_file.h"
 #include "player/loading/module_loader.h"
@@ -24,7 +26,14 @@ Module* loadEmbeddedMusic() {
 Module* startMusic(EmbeddedBytes module) {
     Module* music = loadMusic(module);
     installPlatformWaveOutput();
-    playModule(music);
+    // The audio libraries report every device they try and fail; the intro says it once, in its own words.
+    QuietErrorOutput quiet = quietErrorOutput(false);
+    const bool playing = playModule(music);
+    restoreErrorOutput(quiet);
+#if !defined(__EMSCRIPTEN__) // the page says it in a line of its own
+    if (!playing && streamStartFailure() == StreamStartFailure::NoDevice)
+        std::fputs(NoSoundDeviceLine, stderr);
+#endif
     return music;
 }
 

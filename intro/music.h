@@ -7,8 +7,13 @@
 Module* loadMusic(EmbeddedBytes module);
 // Loads the embedded module as loadMusic does.
 Module* loadEmbeddedMusic();
-// Loads module and starts its playback; the song, or null when it does not load. Neither result is
-// examined: a failure leaves the intro silent.
+// What the intro says on standard error when no sound device opens.
+inline constexpr const char* NoSoundDeviceLine =
+    "quarn: no sound device could be opened; the intro runs silent\n";
+
+// Loads module and starts its playback; the song, or null when it does not load. A failure leaves the
+// intro silent; only a missing sound device is reported (NoSoundDeviceLine), the audio libraries' own
+// messages kept back.
 Module* startMusic(EmbeddedBytes module);
 // Stops the output and frees the song; nothing for null.
 void stopMusic(Module* music);

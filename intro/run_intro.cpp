@@ -3,6 +3,7 @@
 #include "assets/embedded_assets.h"
 #include "display/display.h"
 #include "intro/frame_dump.h"
+#include "intro/frame_report.h"
 #include "intro/music.h"
 #include "intro/scene.h"
 #include "player/output/output_stream.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr int32_t ScreenDepth = 16;
+constexpr int DisplayLostStatus = 1; // the run did not end as the user chose
 constexpr const char* NoDirectXText = "Error; Can't open DirectX 7 or later";
 constexpr const char* NoScreenText = "Error: Can't open a 640 * 480 screen !";
 
@@ -21,13 +23,16 @@ void closeDisplayLayer() {
 }
 
 void runFrameLoop(Scene& scene) {
+    FrameReport report = openFrameReport();
     for (;;) {
         presentFrame();
         pollOutputStream(); // the output's polling pass, where the platform has no thread for it
         drawSceneFrame(scene);
+        countDrawnFrame(report);
         pollKeyboard();
-        if (isKeyDown(KeyEscape) || terminationRequested()) return;
+        if (isKeyDown(KeyEscape) || terminationRequested()) break;
     }
+    closeFrameReport(report);
 }
 
 } // namespace
@@ -50,5 +55,5 @@ int runIntro() {
     stopMusic(music);
     dumpLastFrameIfAsked(); // the presented frame lives until the display layer closes
     closeDisplayLayer();
-    return 0;
+    return displayLost() ? DisplayLostStatus : 0;
 }

@@ -28,6 +28,7 @@ enum class PlatformEventKind : uint8_t {
     KeyDown,     // key holds the key's DirectInput scan code (Escape = 1)
     KeyUp,       // likewise
     Quit,        // the system asks the program to end (SIGINT, SIGTERM, the page going away)
+    DisplayLost, // the connection to the display is gone (said on standard error): the run ends as failed
 };
 
 struct PlatformEvent {

@@ -1,13 +1,16 @@
 // The screen: a window covering the desktop, a streaming RGB565 texture and a renderer that shows it whole.
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/frame_fit.h"
 #include "platform/platform.h"
 #include "platform/present_pacing.h"
+#include "platform/quiet_error_output.h"
 #include "platform/sdl/driver_allocations.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_state.h"
+#include "platform/sdl/x11_connection.h"
 
 SdlDisplay sdlDisplay;
 
@@ -72,8 +75,24 @@ bool createWindow(int32_t width, int32_t height, const char* title) {
     sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (sdlDisplay.renderer == nullptr) sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, 0);
     if (sdlDisplay.renderer == nullptr) return false;
+    const char* chosenRenderer = SDL_getenv("SDL_RENDER_DRIVER");
+    if ((chosenRenderer == nullptr || *chosenRenderer == '\0') && onSoftwareGlOverX11(sdlDisplay.renderer)) {
+        SDL_DestroyRenderer(sdlDisplay.renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // else SDL shows the frames through GL again
+        sdlDisplay.renderer = SDL_CreateRenderer(sdlDisplay.window, -1, SDL_RENDERER_SOFTWARE);
+        if (sdlDisplay.renderer == nullptr) return false;
+    }
     sdlDisplay.texture = createScreenTexture(width, height);
     return sdlDisplay.texture != nullptr;
+}
+
+// With no display to reach, SDL falls back to a driver that shows nothing, and a program would run unseen
+// until killed; unless the user chose that driver, it is no screen.
+bool onlyAnUnseenDriver() {
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && *chosen != '\0') return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
 } // namespace
@@ -83,7 +102,12 @@ bool platformInitVideo() {
     // SDL would turn SIGINT into a close request, which the intro ignores; ours ends the run instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const DriverAllocations driver;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The display libraries SDL tries say on standard error why each cannot connect; the program's own
+    // error says it once.
+    QuietErrorOutput quiet = quietErrorOutput(false);
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    restoreErrorOutput(quiet);
+    if (!up) return false;
     installQuitSignalHandlers();
     sdlDisplay.videoUp = true;
     return true;
@@ -91,12 +115,15 @@ bool platformInitVideo() {
 
 bool platformOpenDisplay(int32_t width, int32_t height, const char* title) {
     if (!sdlDisplay.videoUp || sdlDisplay.window != nullptr || width <= 0 || height <= 0) return false;
+    if (onlyAnUnseenDriver()) return false;
     sdlDisplay.frameWidth = width;
     sdlDisplay.frameHeight = height;
     if (!createWindow(width, height, title)) {
         destroyWindow();
         return false;
     }
+    watchX11Connection(sdlDisplay.window);
+    sdlDisplay.displayLost = false;
     SDL_ShowCursor(SDL_DISABLE);
     sdlDisplay.refreshPeriodTicks = refreshPeriodOf(sdlDisplay.window);
     sdlDisplay.lastPresentEnd = 0;
@@ -133,7 +160,7 @@ void showFrame(const uint16_t* pixels) {
 } // namespace
 
 void platformPresent(const uint16_t* pixels) {
-    if (sdlDisplay.renderer == nullptr || pixels == nullptr) return;
+    if (sdlDisplay.renderer == nullptr || pixels == nullptr || x11ConnectionLost()) return;
     if (sdlDisplay.firstPresentPending) {
         const DriverAllocations firstPresent; // some drivers set up for good at the first present
         showFrame(pixels);
@@ -153,6 +180,14 @@ void platformWaitRefresh() {
 
 void platformCloseDisplay() {
     if (sdlDisplay.window == nullptr) return;
+    if (sdlDisplay.displayLost || x11ConnectionLost()) {
+        // Taking a window down waits for the server's answer, which never comes; the process ends soon.
+        sdlDisplay.texture = nullptr;
+        sdlDisplay.renderer = nullptr;
+        sdlDisplay.window = nullptr;
+        sdlDisplay.displayLost = true;
+        return;
+    }
     destroyWindow();
     SDL_ShowCursor(SDL_ENABLE);
 }
@@ -160,7 +195,7 @@ void platformCloseDisplay() {
 void platformQuitVideo() {
     if (!sdlDisplay.videoUp) return;
     platformCloseDisplay();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!sdlDisplay.displayLost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     removeQuitSignalHandlers();
     sdlDisplay.videoUp = false;
 }

@@ -1,14 +1,26 @@
+#include <cerrno> // program_invocation_short_name
+#include <cstdio>
+
 #include "platform/platform.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_state.h"
+#include "platform/sdl/x11_connection.h"
 
 bool platformNextEvent(PlatformEvent& event) {
     if (takeQuitSignal()) {
         event = {PlatformEventKind::Quit, 0};
         return true;
     }
-    if (!sdlDisplay.videoUp) return false;
+    if (!sdlDisplay.videoUp || sdlDisplay.displayLost) return false;
+    if (x11ConnectionLost()) {
+        // Said here, once: the program above knows only that the display is gone.
+        sdlDisplay.displayLost = true;
+        std::fprintf(stderr, "%s: lost the connection to the X display %s\n", program_invocation_short_name,
+                     x11DisplayName());
+        event = {PlatformEventKind::DisplayLost, 0};
+        return true;
+    }
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
         switch (sdl.type) {

@@ -15,6 +15,7 @@ struct SdlDisplay {
     uint64_t refreshPeriodTicks; // in SDL performance-counter units
     uint64_t lastPresentEnd;     // when the last present counts as shown; 0 before the first
     bool firstPresentPending;    // no frame shown since the display was opened
+    bool displayLost;            // the X server went away: nothing is shown or asked of it any more
 };
 
 extern SdlDisplay sdlDisplay;

@@ -73,6 +73,12 @@ bool refuse(XmInput& in, const char* format, ...) {
     return false;
 }
 
+// Refuses a file that ends before the song header, or the first pattern, it announces is complete: what is
+// there is no song, only its beginning.
+bool cutShort(XmInput& in, const char* where) {
+    return refuse(in, "cut short: the file ends at byte %d, %s", in.size, where);
+}
+
 bool outOfMemory(XmInput& in) {
     return refuse(in, "not enough memory to load the module");
 }
@@ -177,6 +183,9 @@ bool readPattern(Module& song, XmInput& in, int32_t index, Pattern* pattern, int
     const int32_t rows = rowsLessOne ? read8(in) + 1 : read16(in);
     const uint16_t packedSize = read16(in);
     const int64_t fields = rowsLessOne ? InstrumentsFirstPatternFields : PatternHeaderFields;
+    // A later pattern or the sample data cut off loses only what is missing; a first one, the whole song.
+    const int64_t end = start + std::max(headerLength, fields) + packedSize;
+    if (index == 0 && end > in.size) return cutShort(in, "inside its first pattern");
     if (headerLength < fields)
         return refuse(in, "pattern %d: header length %lld is shorter than its %lld fields", index,
                       static_cast<long long>(headerLength), static_cast<long long>(fields));
@@ -206,6 +215,7 @@ bool readPatterns(Module& song, XmInput& in, int32_t filePatterns, int32_t fileC
     song.patternSlotCount = keptPatterns > song.orderedPatternCount ? keptPatterns : song.orderedPatternCount;
     song.patterns = allocateZeroed<Pattern>(static_cast<size_t>(song.patternSlotCount));
     if (!song.patterns) return outOfMemory(in);
+    if (filePatterns > 0 && atEnd(in)) return cutShort(in, "before its first pattern");
     for (int32_t p = 0; p < filePatterns && !atEnd(in); ++p)
         if (!readPattern(song, in, p, p < keptPatterns ? &song.patterns[p] : nullptr, fileChannels))
             return false;
@@ -412,11 +422,17 @@ bool readInLayout(Module& song, XmInput& in) {
     song.defaultSpeed = static_cast<int16_t>(std::min<int32_t>(read16(in), MaxDefaultSpeed));
     song.defaultBpm = static_cast<int16_t>(std::min<int32_t>(read16(in), MaxDefaultBpm));
     readBytes(in, song.orderTable, OrderTableSize);
+    const int64_t headerEnd = HeaderSizeOffset + std::max<int64_t>(headerSize, MinimumHeaderSize);
+    if (headerEnd > in.size) return cutShort(in, "inside its song header");
     if (headerSize < MinimumHeaderSize)
         return refuse(in, "header size %lld is shorter than the song fields",
                       static_cast<long long>(headerSize));
     if (fileChannels < 1) return refuse(in, "the song has no channels");
-    song.channelCount = static_cast<int16_t>(fileChannels < MaxChannels ? fileChannels : MaxChannels);
+    // Its patterns would be read as that many columns: noise, not the song.
+    if (fileChannels > MaxChannels)
+        return refuse(in, "the song has %d channels, more than the %d this player mixes", fileChannels,
+                      MaxChannels);
+    song.channelCount = static_cast<int16_t>(fileChannels);
     song.songLength = static_cast<int16_t>(std::clamp(fileSongLength, 1, OrderTableSize));
     seekTo(in, HeaderSizeOffset + headerSize);
 

@@ -18,6 +18,7 @@
 #include "display/random.h"
 #include "display/video.h"
 #include "intro/run_intro.h"
+#include "tests/support/child_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -157,6 +158,76 @@ TEST(Capture, Mp4HoldsVideoAndSound) {
     const std::string streams(text.begin(), text.end());
     EXPECT_NE(streams.find("h264,640,480"), std::string::npos) << streams;
     EXPECT_NE(streams.find("aac"), std::string::npos) << streams;
+}
+
+// A capture started as a shell starts a job: in a process group of its own, with its temporary files in tmp
+// and its standard error in errors. Its pid.
+pid_t startCaptureJob(const std::vector<std::string>& arguments, const fs::path& tmp,
+                      const fs::path& errors) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (freopen(errors.c_str(), "w", stderr) == nullptr || freopen("/dev/null", "r", stdin) == nullptr)
+        _exit(127);
+    std::vector<char*> argv{const_cast<char*>(QUARN_CAPTURE_BINARY)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+std::string textOf(const fs::path& path) {
+    const auto bytes = readFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+constexpr auto CaptureGuard = std::chrono::seconds(120);
+
+// Each stop signal, while the soundtrack of an MP4 is being made: the temporary soundtrack goes, nothing is
+// left, and the status is the shell's 128 + the signal.
+TEST(Capture, StopSignalsWhileTheSoundtrackIsMadeLeaveNothingBehind) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const struct {
+        int signal;
+        int status;
+        const char* says;
+    } cases[] = {{SIGINT, 130, "interrupted"}, {SIGTERM, 143, "terminated"}, {SIGHUP, 129, "hung up"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        TempDir dir;
+        fs::create_directories(dir.path / "tmp");
+        // Three hours of sound take far longer to make than the wait for their file.
+        const pid_t capture =
+            startCaptureJob({"--fps", "1", "--seconds", "10800", "--mp4", (dir.path / "v.mp4").string()},
+                            dir.path / "tmp", dir.path / "errors");
+        ASSERT_TRUE(testing_support::waitForEntry((dir.path / "tmp").string(), "quarn-capture-", capture,
+                                                  CaptureGuard));
+        kill(capture, c.signal);
+        EXPECT_EQ(testing_support::waitForChildExit(capture, CaptureGuard), c.status);
+        EXPECT_TRUE(fs::is_empty(dir.path / "tmp"));
+        EXPECT_FALSE(fs::exists(dir.path / "v.mp4"));
+        EXPECT_EQ(textOf(dir.path / "errors"),
+                  std::string("quarn-capture: ") + c.says + "; nothing was written\n");
+    }
+}
+
+// Ctrl-C at the terminal reaches the whole job while ffmpeg encodes: the capture, not ffmpeg, decides the
+// end.
+TEST(Capture, InterruptingTheJobWhileFfmpegEncodesStopsItAndRemovesItsFiles) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    fs::create_directories(dir.path / "tmp");
+    // Ten minutes of frames take far longer to encode than the wait for ffmpeg's file.
+    const pid_t capture = startCaptureJob({"--seconds", "600", "--mp4", (dir.path / "v.mp4").string()},
+                                          dir.path / "tmp", dir.path / "errors");
+    ASSERT_TRUE(testing_support::waitForEntry(dir.path.string(), "v.mp4", capture, CaptureGuard));
+    kill(-capture, SIGINT);
+    EXPECT_EQ(testing_support::waitForChildExit(capture, CaptureGuard), 130) << textOf(dir.path / "errors");
+    EXPECT_EQ(textOf(dir.path / "errors"),
+              "quarn-capture: interrupted; " + (dir.path / "v.mp4").string() + " was not written\n");
+    EXPECT_FALSE(fs::exists(dir.path / "v.mp4"));
+    EXPECT_TRUE(fs::is_empty(dir.path / "tmp"));
 }
 
 TEST(Capture, UsageErrorsExitWithTwo) {

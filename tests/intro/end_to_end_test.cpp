@@ -1,6 +1,7 @@
 // The real quarn binary, run headless and ended from outside.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,20 +12,27 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "assets/embedded_assets.h"
 #include "display/bmp_image.h"
+#include "intro/frame_report.h"
+#include "intro/music.h"
+#include "tests/support/child_wait.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using testing_support::Clock;
+using testing_support::waitForChildExit;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-constexpr auto ExitTimeout = std::chrono::seconds(30);
-// Late enough for several characters to have scrolled in, even in a slow sanitizer build.
-constexpr auto FirstPoke = std::chrono::seconds(3);
+// Guards against a hang only: every wait below ends on what the intro does.
+constexpr auto ExitTimeout = std::chrono::seconds(120);
+// Enough for several characters to have scrolled in, and for the smoke to have risen.
+constexpr int64_t FramesBeforePoke = 300;
+// Enough for the window to be up and the first frames shown.
+constexpr int64_t FramesBeforeScreenshot = 100;
 
 std::string buildDir() {
     const char* dir = std::getenv("QUARN_BUILD_DIR");
@@ -56,26 +64,76 @@ pid_t spawn(const std::vector<std::string>& argv, const Environment& environment
     _exit(127);
 }
 
-// The exit status of pid, or -1 when it is still running after timeout (it is then killed).
-int waitForExit(pid_t pid, std::chrono::milliseconds timeout, void (*poke)() = nullptr) {
-    const auto deadline = Clock::now() + timeout;
-    auto nextPoke = Clock::now() + FirstPoke;
-    while (Clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        if (poke != nullptr && Clock::now() >= nextPoke) {
-            poke();
-            nextPoke = Clock::now() + std::chrono::seconds(1);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// A child that is killed when the test leaves early; release() once it has been waited for.
+struct RunningChild {
+    pid_t pid;
+    ~RunningChild() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
+    int waitForExit(std::chrono::milliseconds guard = ExitTimeout) {
+        const int status = waitForChildExit(pid, guard);
+        pid = -1;
+        return status;
+    }
+};
+
+// The intro's report of the frames it has drawn, read from a pipe it writes a line to per hundred frames.
+struct FrameReportPipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+    int64_t frames = 0; // the last count read
+    std::string partial;
+    Clock::time_point deadline = Clock::now() + ExitTimeout;
+
+    FrameReportPipe() {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC); // only the write end is the child's
+        readEnd = ends[0];
+        writeEnd = ends[1];
+    }
+    ~FrameReportPipe() {
+        if (readEnd >= 0) close(readEnd);
+        closeWriteEnd();
+    }
+    // The environment entry that points the intro at the pipe.
+    std::pair<std::string, std::string> variable() const {
+        return {ReportFramesVariable, "/dev/fd/" + std::to_string(writeEnd)};
+    }
+    // Once the intro is started: then the pipe ends when the intro does.
+    void closeWriteEnd() {
+        if (writeEnd >= 0) close(writeEnd);
+        writeEnd = -1;
+    }
+    // Reads the next report; false when the intro has ended or the guard ran out.
+    bool next() {
+        for (;;) {
+            const size_t end = partial.find('\n');
+            if (end != std::string::npos) {
+                frames = std::stoll(partial.substr(0, end));
+                partial.erase(0, end + 1);
+                return true;
+            }
+            pollfd readable{readEnd, POLLIN, 0};
+            if (poll(&readable, 1, testing_support::millisecondsUntil(deadline)) <= 0) return false;
+            char chunk[64];
+            const ssize_t got = read(readEnd, chunk, sizeof chunk);
+            if (got <= 0) return false;
+            partial.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    // True once the intro has drawn at least count frames.
+    bool waitForFrames(int64_t count) {
+        while (frames < count)
+            if (!next()) return false;
+        return true;
+    }
+};
 
 int runToEnd(const std::vector<std::string>& argv, const Environment& environment) {
-    return waitForExit(spawn(argv, environment, "/dev/null"), std::chrono::seconds(10));
+    return RunningChild{spawn(argv, environment, "/dev/null")}.waitForExit();
 }
 
 std::string readFile(const std::string& path) {
@@ -150,23 +208,72 @@ pid_t startXvfb(const std::string& screen) {
     return server;
 }
 
-TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {
-    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-    const pid_t server = startXvfb("800x600x24");
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+// Sends Escape once the intro has drawn enough, and again at each further report: a key that arrives
+// before the window has the keyboard is lost. The exit status of the intro.
+int pressEscapeUntilItEnds(RunningChild& intro, FrameReportPipe& report, int64_t afterFrames) {
+    if (!report.waitForFrames(afterFrames)) return intro.waitForExit(std::chrono::milliseconds(0));
+    do {
+        pressEscape();
+    } while (report.next());
+    return intro.waitForExit();
+}
 
-    const std::string dump = scratchFile("xvfb.bmp");
-    const std::string errors = scratchFile("xvfb.err");
+// Ends the X server started by startXvfb when the test ends.
+struct XServer {
+    pid_t pid;
+    ~XServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// Starts the intro on the X server startXvfb started, reporting its frames, dumping its last frame.
+pid_t startIntroOnXvfb(FrameReportPipe& report, const std::string& dump, const std::string& errors) {
     const pid_t intro = spawn({buildDir() + "/intro/quarn"},
                               {{"DISPLAY", displayName},
                                {"SDL_VIDEODRIVER", "x11"},
                                {"SDL_AUDIODRIVER", "dummy"},
-                               {"QUARN_DUMP_LAST_FRAME", dump}},
+                               {"QUARN_DUMP_LAST_FRAME", dump},
+                               report.variable()},
                               errors);
-    const int status = waitForExit(intro, ExitTimeout, pressEscape);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    EXPECT_EQ(status, 0) << readFile(errors);
+    report.closeWriteEnd();
+    return intro;
+}
+
+TEST(EndToEnd, EscapeKeyUnderXvfbEndsWithExitZeroShowingTheWholeScene) {
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    const XServer server{startXvfb("800x600x24")};
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+
+    const std::string dump = scratchFile("xvfb.bmp");
+    const std::string errors = scratchFile("xvfb.err");
+    FrameReportPipe report;
+    RunningChild intro{startIntroOnXvfb(report, dump, errors)};
+    EXPECT_EQ(pressEscapeUntilItEnds(intro, report, FramesBeforePoke), 0) << readFile(errors);
+    EXPECT_GE(report.frames, FramesBeforePoke);
+    expectWholeScene(dump);
+    std::remove(dump.c_str());
+    std::remove(errors.c_str());
+}
+
+// The X server going away mid-run ends the intro through its normal shutdown (the last frame is still
+// dumped), as a failure, with one line that names the display.
+TEST(EndToEnd, ALostXServerEndsThroughTheNormalShutdownWithExitOne) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+    XServer server{startXvfb("800x600x24")};
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+
+    const std::string dump = scratchFile("lost.bmp");
+    const std::string errors = scratchFile("lost.err");
+    FrameReportPipe report;
+    RunningChild intro{startIntroOnXvfb(report, dump, errors)};
+    ASSERT_TRUE(report.waitForFrames(FramesBeforePoke)) << readFile(errors);
+    kill(server.pid, SIGKILL);
+    waitpid(server.pid, nullptr, 0);
+    server.pid = -1;
+    EXPECT_EQ(intro.waitForExit(), 1);
+    EXPECT_EQ(readFile(errors), "quarn: lost the connection to the X display " + displayName + "\n");
     expectWholeScene(dump);
     std::remove(dump.c_str());
     std::remove(errors.c_str());
@@ -265,19 +372,21 @@ TEST(EndToEnd, TheWholeFrameFillsScreensOfOtherSizesBetweenBlackBars) {
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.size);
-        const pid_t server = startXvfb(screen.size);
-        ASSERT_GT(server, 0) << "Xvfb did not start";
+        const XServer server{startXvfb(screen.size)};
+        ASSERT_GT(server.pid, 0) << "Xvfb did not start";
         const std::string errors = scratchFile("scaled.err");
-        const pid_t intro = spawn(
-            {buildDir() + "/intro/quarn"},
-            {{"DISPLAY", displayName}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, errors);
-        std::this_thread::sleep_for(FirstPoke);
+        FrameReportPipe report;
+        RunningChild intro{spawn({buildDir() + "/intro/quarn"},
+                                 {{"DISPLAY", displayName},
+                                  {"SDL_VIDEODRIVER", "x11"},
+                                  {"SDL_AUDIODRIVER", "dummy"},
+                                  report.variable()},
+                                 errors)};
+        report.closeWriteEnd();
+        ASSERT_TRUE(report.waitForFrames(FramesBeforeScreenshot)) << readFile(errors);
         Screenshot shot;
         const std::string failure = takeScreenshot(shot);
-        const int status = waitForExit(intro, ExitTimeout, pressEscape);
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        EXPECT_EQ(status, 0) << readFile(errors);
+        EXPECT_EQ(pressEscapeUntilItEnds(intro, report, 0), 0) << readFile(errors);
         std::remove(errors.c_str());
         ASSERT_EQ(failure, "") << "no screenshot";
         ASSERT_GE(shot.width, screen.x + screen.width);
@@ -328,28 +437,78 @@ TEST(EndToEnd, TheWholeFrameFillsScreensOfOtherSizesBetweenBlackBars) {
 
 TEST(EndToEnd, TerminationSignalEndsThroughTheNormalShutdown) {
     const std::string dump = scratchFile("term.bmp");
-    const pid_t intro = spawn({buildDir() + "/intro/quarn"},
-                              {{"DISPLAY", ""},
-                               {"SDL_VIDEODRIVER", "offscreen"},
-                               {"SDL_AUDIODRIVER", "dummy"},
-                               {"QUARN_DUMP_LAST_FRAME", dump}},
-                              "/dev/null");
-    std::this_thread::sleep_for(FirstPoke);
-    kill(intro, SIGTERM);
-    EXPECT_EQ(waitForExit(intro, ExitTimeout), 0);
+    FrameReportPipe report;
+    RunningChild intro{spawn({buildDir() + "/intro/quarn"},
+                             {{"DISPLAY", ""},
+                              {"SDL_VIDEODRIVER", "offscreen"},
+                              {"SDL_AUDIODRIVER", "dummy"},
+                              {"QUARN_DUMP_LAST_FRAME", dump},
+                              report.variable()},
+                             "/dev/null")};
+    report.closeWriteEnd();
+    ASSERT_TRUE(report.waitForFrames(FramesBeforePoke));
+    kill(intro.pid, SIGTERM);
+    EXPECT_EQ(intro.waitForExit(), 0);
     expectWholeScene(dump); // written at shutdown, so the normal shutdown ran
     std::remove(dump.c_str());
 }
 
 TEST(EndToEnd, MissingVideoShowsTheFirstErrorAndExitsZero) {
     const std::string errors = scratchFile("novideo.err");
-    const pid_t intro =
+    RunningChild intro{
         spawn({buildDir() + "/intro/quarn", "--ignored", "arguments"},
-              {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "no-such-driver"}}, errors);
-    EXPECT_EQ(waitForExit(intro, ExitTimeout), 0);
+              {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "no-such-driver"}}, errors)};
+    EXPECT_EQ(intro.waitForExit(), 0);
     const std::string text = readFile(errors);
     EXPECT_NE(text.find("Error; Can't open DirectX 7 or later"), std::string::npos) << text;
     EXPECT_EQ(text.find("640 * 480"), std::string::npos) << text;
+    std::remove(errors.c_str());
+}
+
+TEST(EndToEnd, HelpAndVersionAnswerWithoutStartingTheIntro) {
+    const struct {
+        const char* argument;
+        const char* begins;
+    } cases[] = {{"--help", "Usage: quarn [--help | --version]\n"}, {"--version", "quarn 1."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        // Without a display the intro itself would say it cannot open one.
+        const auto result =
+            testing_support::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + buildDir() +
+                                        "/intro/quarn " + c.argument);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out.rfind(c.begins, 0), 0u) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// With no sound device the intro says so in its own one line, runs on silent and ends as ever; what the
+// audio library says about the devices it tried is kept back.
+TEST(EndToEnd, NoSoundDeviceIsOneLineOfItsOwnAndTheIntroRunsSilent) {
+    const std::string errors = scratchFile("nosound.err");
+    FrameReportPipe report;
+    RunningChild intro{spawn({buildDir() + "/intro/quarn"},
+                             {{"DISPLAY", ""},
+                              {"SDL_VIDEODRIVER", "offscreen"},
+                              {"SDL_AUDIODRIVER", "alsa"},
+                              {"AUDIODEV", "quarn-no-such-device"},
+                              report.variable()},
+                             errors)};
+    report.closeWriteEnd();
+    ASSERT_TRUE(report.waitForFrames(FramesPerReport)) << readFile(errors);
+    kill(intro.pid, SIGTERM);
+    EXPECT_EQ(intro.waitForExit(), 0);
+    EXPECT_EQ(readFile(errors), NoSoundDeviceLine);
+    std::remove(errors.c_str());
+}
+
+// A display that cannot be reached is no screen, even though SDL would fall back to drawing unseen.
+TEST(EndToEnd, AnUnreachableDisplayIsTheScreenError) {
+    const std::string errors = scratchFile("nodisplay.err");
+    RunningChild intro{spawn({buildDir() + "/intro/quarn"},
+                             {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, errors)};
+    EXPECT_EQ(intro.waitForExit(), 0);
+    EXPECT_EQ(readFile(errors), "Quarn: Error: Can't open a 640 * 480 screen !\n");
     std::remove(errors.c_str());
 }
 

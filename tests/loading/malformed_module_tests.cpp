@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/support/module_invariants.h"
@@ -47,23 +48,11 @@ const Sample& sampleOf(const Module& song, int instrument, int slot) {
 const std::vector<MalformedCase>& malformedCases() {
     static const std::vector<MalformedCase> cases = {
         {"no channels", [](xmb::Module& m) { m.channels = 0; }, true, nullptr},
-        {"40 channels keep the first 32",
-         [](xmb::Module& m) {
-             m.channels = 40;
-             m.patterns[0].cells.clear();
-             xmb::setCell(m.patterns[0], 40, 0, 31, {31, 0, 0, 0, 0});
-             xmb::setCell(m.patterns[0], 40, 0, 39, {39, 0, 0, 0, 0});
-             xmb::setCell(m.patterns[0], 40, 1, 0, {40, 0, 0, 0, 0});
-         },
-         false,
-         [](const Module& s) {
-             EXPECT_EQ(s.channelCount, 32);
-             EXPECT_EQ(s.patterns[0].cells[31].note, 31);
-             EXPECT_EQ(s.patterns[0].cells[32].note, 40);    // row 1 stays aligned
-             EXPECT_EQ(s.patterns[0].cells[32 + 7].note, 0); // column 39 is dropped, not wrapped
-         }},
-        {"65535 channels", [](xmb::Module& m) { m.channels = 65535; }, false,
+        {"32 channels load", [](xmb::Module& m) { m.channels = 32; }, false,
          [](const Module& s) { EXPECT_EQ(s.channelCount, 32); }},
+        // Read as that many columns, the patterns of a file with fewer would play as noise.
+        {"33 channels", [](xmb::Module& m) { m.channels = 33; }, true, nullptr},
+        {"65535 channels", [](xmb::Module& m) { m.channels = 65535; }, true, nullptr},
         {"song length 0", [](xmb::Module& m) { m.songLength = 0; }, false,
          [](const Module& s) { EXPECT_EQ(s.songLength, 1); }},
         {"song length 300", [](xmb::Module& m) { m.songLength = 300; }, false,
@@ -141,12 +130,9 @@ const std::vector<MalformedCase>& malformedCases() {
          },
          false, [](const Module& s) { EXPECT_EQ(sampleOf(s, 0, 0).loopLength, 4u); }},
         {"header size 19 overlaps the song fields", [](xmb::Module& m) { m.headerSize = 19; }, true, nullptr},
-        {"header size past the end", [](xmb::Module& m) { m.headerSize = 0x7FFFFFF0; }, false,
-         [](const Module& s) {
-             EXPECT_EQ(s.patterns[0].rowCount, 64);
-             EXPECT_EQ(s.instruments[0].sampleCount, 0);
-         }},
-        {"header size 0xFFFFFFFF", [](xmb::Module& m) { m.headerSize = 0xFFFFFFFF; }, false, nullptr},
+        // The song header then ends past the file's end: the file is cut short inside it.
+        {"header size past the end", [](xmb::Module& m) { m.headerSize = 0x7FFFFFF0; }, true, nullptr},
+        {"header size 0xFFFFFFFF", [](xmb::Module& m) { m.headerSize = 0xFFFFFFFF; }, true, nullptr},
         {"instrument header pointing back", [](xmb::Module& m) { m.instruments[0].headerSize = 200; }, true,
          nullptr},
         {"empty instrument header pointing back", [](xmb::Module& m) { m.instruments[1].headerSize = 4; },
@@ -218,17 +204,79 @@ TEST(MalformedModule, EachHazardIsRefusedOrConfined) {
     }
 }
 
+uint32_t littleEndianAt(const std::vector<uint8_t>& bytes, size_t at, int width) {
+    uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<size_t>(i)];
+    return value;
+}
+
+// Where each pattern of a built module ends, from its header length and packed size.
+std::vector<size_t> patternEnds(const std::vector<uint8_t>& bytes, int patternCount) {
+    std::vector<size_t> ends;
+    size_t at = 60 + littleEndianAt(bytes, 60, 4);
+    for (int p = 0; p < patternCount; ++p) {
+        at += littleEndianAt(bytes, at, 4) + littleEndianAt(bytes, at + 7, 2);
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+Module* loadReporting(const std::vector<uint8_t>& bytes, LoadReport& report) {
+    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
+                           memoryStreamTell);
+    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return loadModuleReporting("", nullptr, report);
+}
+
+// A file that ends before its first pattern is whole holds no song and is refused as cut short; cut later
+// (in another pattern, an instrument or the sample data) it loads what it holds, or is refused for what the
+// cut leaves, never into records that break their limits.
 TEST(MalformedModule, EveryTruncationLoadsPlayableRecordsOrIsRefused) {
     const std::vector<uint8_t> whole = xmb::build(richSong());
+    const size_t firstPatternEnd = patternEnds(whole, 2)[0];
+    const size_t secondPatternEnd = patternEnds(whole, 2)[1];
     for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
         const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-        ModulePtr song = loadModuleFromBytes(bytes);
-        if (cut < 17) {
-            EXPECT_FALSE(song) << cut;
+        LoadReport report{};
+        ModulePtr song(loadReporting(bytes, report));
+        constexpr size_t PastTheVersion = 60; // a shorter file is refused for its version first
+        if (cut >= PastTheVersion && cut < firstPatternEnd) {
+            EXPECT_FALSE(song);
+            EXPECT_EQ(std::string(report.reason)
+                          .rfind("cut short: the file ends at byte " + std::to_string(cut), 0),
+                      0u)
+                << report.reason;
+        }
+        const bool inLaterPattern = cut >= firstPatternEnd && cut <= secondPatternEnd;
+        const bool inLastSample = cut > whole.size() - 2;
+        if (inLaterPattern || inLastSample) {
+            EXPECT_TRUE(song) << report.reason;
         }
         if (song) {
-            EXPECT_EQ(loadedModuleViolation(*song), "") << "cut at " << cut;
+            EXPECT_EQ(loadedModuleViolation(*song), "");
         }
+    }
+}
+
+TEST(MalformedModule, CutShortSaysWhere) {
+    const std::vector<uint8_t> whole = xmb::build(richSong());
+    const size_t firstPatternEnd = patternEnds(whole, 1)[0];
+    const struct {
+        size_t cut;
+        std::string reason;
+    } cases[] = {
+        {100, "cut short: the file ends at byte 100, inside its song header"},
+        {336, "cut short: the file ends at byte 336, before its first pattern"},
+        {firstPatternEnd - 1, "cut short: the file ends at byte " + std::to_string(firstPatternEnd - 1) +
+                                  ", inside its first pattern"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.cut));
+        LoadReport report{};
+        ModulePtr song(loadReporting(bytes, report));
+        EXPECT_FALSE(song) << c.cut;
+        EXPECT_EQ(std::string(report.reason), c.reason);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "player/replay/sequencer.h"
 #include "tests/support/module_invariants.h"
 #include "tests/support/module_loading.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/xm_builder.h"
 #include "wiring/wave_output.h"
 
@@ -53,6 +54,7 @@ TEST(FreeModule, WaitsWhileABlockIsBeingFilled) {
     while (!fillEntered.load()) std::this_thread::yield();
     std::atomic<bool> freed{false};
     std::thread releaser([&] { freed.store(freeModule(song)); });
+    // A chance for a wrong release to show; a loaded machine can only hide the fault, never fail the test.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(freed.load()) << "released while a block fill was in progress";
     fillReleased.store(true);
@@ -67,7 +69,14 @@ TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);
     const bool playing = playModule(song); // false without an audio device; the release must hold either way
-    if (playing) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // Freed while the device plays on and the output thread refills behind it.
+    const auto played = [] {
+        PlaybackPosition heard{};
+        return heardPosition(heard) && heard.framesPlayed >= streamBlockFrames();
+    };
+    if (playing) {
+        ASSERT_TRUE(testing_support::waitUntil(played));
+    }
     EXPECT_TRUE(freeModule(song));
     EXPECT_FALSE(streamHoldsResources()) << "nothing of the stream outlives the song";
 }

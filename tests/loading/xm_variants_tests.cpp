@@ -242,6 +242,8 @@ TEST(XmVariants, EveryRefusalSaysWhyInOneLine) {
         {"header size 19", [](xmb::Module& m) { m.headerSize = 19; },
          "header size 19 is shorter than the song fields"},
         {"no channels", [](xmb::Module& m) { m.channels = 0; }, "the song has no channels"},
+        {"33 channels", [](xmb::Module& m) { m.channels = 33; },
+         "the song has 33 channels, more than the 32 this player mixes"},
         {"pattern header of 8 bytes", [](xmb::Module& m) { m.patterns[1].headerLength = 8; },
          "pattern 1: header length 8 is shorter than its 9 fields"},
         {"0x0102 pattern header of 7 bytes",

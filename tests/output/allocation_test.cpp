@@ -15,6 +15,7 @@
 #include "player/output/output_stream.h"
 #include "tests/output/test_song.h"
 #include "tests/support/module_loading.h"
+#include "tests/support/wait_until.h"
 #include "tools/common/sound_output.h"
 #include "wiring/wave_output.h"
 
@@ -131,11 +132,21 @@ TEST(Allocations, NoneWhileTheStreamPlays) {
     ASSERT_NE(song, nullptr);
     installPlatformWaveOutput();
     ASSERT_TRUE(playModule(song.get()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the thread and the device are under way
+    constexpr int64_t CountedBlocks = 20;
+    const auto framesHeard = [] {
+        PlaybackPosition heard{};
+        return heardPosition(heard) ? heard.framesPlayed : -1;
+    };
+    // The thread and the device are under way once the device has played its first block.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return framesHeard() >= streamBlockFrames(); }));
     allocations = 0;
     counting = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // about 20 blocks are refilled
+    const int64_t from = framesHeard();
+    // Every block the device leaves is refilled by the output thread.
+    const bool refilled = testing_support::waitUntil(
+        [&] { return framesHeard() >= from + CountedBlocks * streamBlockFrames(); });
     counting = false;
+    ASSERT_TRUE(refilled);
     EXPECT_EQ(allocations, 0);
     EXPECT_TRUE(stopModule(song.get()));
 }

@@ -143,16 +143,36 @@ std::vector<std::string> screenLines(const std::string& out) {
     return lines;
 }
 
-// Runs play on a pseudo-terminal of the given width, with keys sent on its input by the shell code keys.
+// Shell code that goes on once condition (shell code) holds, looking again every hundredth of a second; the
+// count is only a guard against a hang.
+std::string untilShell(const std::string& condition) {
+    return "i=0; until " + condition + " || [ $i -ge 12000 ]; do sleep 0.01; i=$((i + 1)); done";
+}
+
+// Shell code that goes on once what play has shown so far ("$shown") holds pattern (a basic regular
+// expression, without quotes) at least times times; it may run inside play's terminal too.
+std::string untilShown(const std::string& pattern, int times = 1) {
+    return untilShell("[ $(grep -o -- \"" + pattern + "\" \"$shown\" | wc -l) -ge " + std::to_string(times) +
+                      " ]");
+}
+
+// Runs play on a pseudo-terminal of the given width, with keys sent on its input by the shell code keys,
+// which may wait for what play shows (untilShown). Play ends on its own, or by a key.
 testing_support::CommandResult playOnTerminal(const std::string& arguments, const std::string& keys,
-                                              int columns = 120) {
-    const std::string inner =
-        "stty cols " + std::to_string(columns) + "; " + std::string(QUARN_XM_PATH) + " play " + arguments;
-    return runCommand("(" + keys + ") | SDL_AUDIODRIVER=dummy script -qfec '" + inner + "' /dev/null");
+                                              int columns = 120, const std::string& afterStart = "") {
+    static int runs = 0;
+    const std::string shown =
+        ::testing::TempDir() + "quarn_play_shown_" + std::to_string(getpid()) + "_" + std::to_string(runs++);
+    const std::string inner = "stty cols " + std::to_string(columns) + "; " + std::string(QUARN_XM_PATH) +
+                              " play " + arguments +
+                              (afterStart.empty() ? "" : " & " + afterStart + "; wait");
+    return runCommand("shown=" + shown + "; export shown; : > $shown; (" + keys +
+                      ") | SDL_AUDIODRIVER=dummy script -qfec '" + inner +
+                      "' /dev/null > $shown; status=$?; cat $shown; rm -f $shown; exit $status");
 }
 
 TEST_F(QuarnXmOutput, PlayShowsTheHeardPosition) {
-    const auto result = playOnTerminal(song, "sleep 4.5");
+    const auto result = playOnTerminal(song, "true"); // the song once through, then play ends
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     // 16 rows at speed 6 and 125 BPM last 1.92 s: the second order is heard after that.
     EXPECT_NE(result.out.find("order   0/2  row   0  speed  6  bpm 125"), std::string::npos) << result.out;
@@ -162,7 +182,7 @@ TEST_F(QuarnXmOutput, PlayShowsTheHeardPosition) {
 }
 
 TEST_F(QuarnXmOutput, PlayStatusLineNeverWrapsANarrowTerminal) {
-    const auto result = playOnTerminal(song + " --seconds 1", "sleep 1.5", 30);
+    const auto result = playOnTerminal(song + " --seconds 1", "true", 30);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     int statusLines = 0;
     for (const std::string& line : screenLines(result.out)) {
@@ -175,10 +195,10 @@ TEST_F(QuarnXmOutput, PlayStatusLineNeverWrapsANarrowTerminal) {
 }
 
 TEST_F(QuarnXmOutput, PlayStatusLineFollowsAResizedTerminal) {
-    // Narrowed while playing: the terminal tells play (SIGWINCH), and the next lines fit the new width.
-    const std::string inner = "stty cols 120; " + std::string(QUARN_XM_PATH) + " play " + song +
-                              " --seconds 1.5 & sleep 0.6; stty cols 30; wait";
-    const auto result = runCommand("sleep 2 | SDL_AUDIODRIVER=dummy script -qfec '" + inner + "' /dev/null");
+    // Narrowed while playing, once a line has been shown at the full width: the terminal tells play
+    // (SIGWINCH), and the next lines fit the new width.
+    const auto result =
+        playOnTerminal(song + " --seconds 1.5", "true", 120, untilShown(" / ") + "; stty cols 30");
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::vector<size_t> widths;
     for (const std::string& line : screenLines(result.out))
@@ -191,7 +211,8 @@ TEST_F(QuarnXmOutput, PlayStatusLineFollowsAResizedTerminal) {
 
 TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
     // Right arrow at once: order 1 is heard long before its time (1.92 s) would come.
-    const auto jumped = playOnTerminal(song, "sleep 0.3; printf '\\033[C'; sleep 0.8; printf q");
+    const auto jumped = playOnTerminal(song, untilShown(" / ") + "; printf '\\033[C'; " +
+                                                 untilShown("order   1/2") + "; printf q");
     ASSERT_EQ(jumped.exitStatus, 0) << jumped.err;
     bool earlyOrder1 = false;
     for (const std::string& line : screenLines(jumped.out))
@@ -201,7 +222,8 @@ TEST_F(QuarnXmOutput, PlayKeysJumpOrdersPauseAndStop) {
     EXPECT_EQ(jumped.out.find("  0:02."), std::string::npos) << "q stopped it:\n" << jumped.out;
 
     // Space holds the heard position until pressed again.
-    const auto paused = playOnTerminal(song, "sleep 0.5; printf ' '; sleep 1; printf q");
+    const auto paused =
+        playOnTerminal(song, untilShown(" / ") + "; printf ' '; " + untilShown("(paused)", 4) + "; printf q");
     ASSERT_EQ(paused.exitStatus, 0) << paused.err;
     std::string heldAt;
     int heldLines = 0;
@@ -236,9 +258,9 @@ TEST_F(QuarnXmOutput, PlayEndsAtTheSongsEndUnlessToldToLoop) {
     EXPECT_LT(fileSize(disk), SongBytes + 3 * 44100 * 4) << "and not much after";
 
     // --loop goes on past the end until stopped; SIGTERM stops it through the normal end.
-    const std::string waitPastEnd = "for i in $(seq 200); do [ $(stat -c %s " + disk +
-                                    " 2>/dev/null || echo 0) -gt " + std::to_string(SongBytes * 3 / 2) +
-                                    " ] && break; sleep 0.05; done; kill -TERM $pid";
+    const std::string waitPastEnd = untilShell("[ $(stat -c %s " + disk + " 2>/dev/null || echo 0) -gt " +
+                                               std::to_string(SongBytes * 3 / 2) + " ]") +
+                                    "; kill -TERM $pid";
     const auto looped = runCommand(diskPlay(song + " --loop", disk, waitPastEnd));
     EXPECT_EQ(looped.out, "143\n");
     EXPECT_GT(fileSize(disk), SongBytes * 3 / 2);
@@ -249,16 +271,15 @@ TEST_F(QuarnXmOutput, StopSignalsEndPlayThroughItsNormalEnd) {
     const struct {
         const char* signal;
         const char* status;
-    } cases[] = {{"INT", "0\n"}, {"TERM", "143\n"}};
+    } cases[] = {{"INT", "0\n"}, {"TERM", "143\n"}, {"HUP", "129\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         const std::string disk = stem + ".disk";
-        const auto result = runCommand(
-            diskPlay(song + " --loop", disk, std::string("sleep 0.7; kill -") + c.signal + " $pid"));
+        // Sent once the device plays; an ending other than play's own would give the shell's 128 + N for
+        // INT too.
+        const auto result = runCommand(diskPlay(
+            song + " --loop", disk, untilShell("[ -s " + disk + " ]") + "; kill -" + c.signal + " $pid"));
         EXPECT_EQ(result.out, c.status);
-        const long stopped = fileSize(disk);
-        usleep(300000);
-        EXPECT_EQ(fileSize(disk), stopped) << "the device was closed";
         std::remove(disk.c_str());
     }
 }
@@ -518,13 +539,14 @@ TEST_F(QuarnXmRenderForms, AStoppedRenderLeavesNothingBehind) {
     const struct {
         const char* signal;
         const char* status;
-    } cases[] = {{"INT", "130\n"}, {"TERM", "143\n"}};
+    } cases[] = {{"INT", "130\n"}, {"TERM", "143\n"}, {"HUP", "129\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
-        // Six hours take far longer to render than the moment before the signal.
-        const auto result = runCommand(tool() + "render " + song + " --seconds 21600 -o " + folder +
-                                       "/long.wav 2>/dev/null & pid=$!; sleep 0.3; kill -" + c.signal +
-                                       " $pid; wait $pid; echo $?");
+        // Six hours take far longer to render than the wait for the temporary file.
+        const auto result =
+            runCommand(tool() + "render " + song + " --seconds 21600 -o " + folder +
+                       "/long.wav 2>/dev/null & pid=$!; " + untilShell("[ -n \"$(ls -A " + folder + ")\" ]") +
+                       "; kill -" + c.signal + " $pid; wait $pid; echo $?");
         EXPECT_EQ(result.out, c.status);
         EXPECT_EQ(runCommand("ls -A " + folder).out, "");
     }

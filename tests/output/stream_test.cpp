@@ -15,6 +15,7 @@
 #include "player/output/output_stream.h"
 #include "tests/output/test_song.h"
 #include "tests/support/module_loading.h"
+#include "tests/support/wait_until.h"
 #include "wiring/wave_output.h"
 
 namespace {
@@ -81,9 +82,7 @@ struct StreamTest : ::testing::Test {
     void TearDown() override { stopModule(&song); }
 
     static bool waitFor(const std::function<bool()>& condition) {
-        for (int i = 0; i < 500 && !condition(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return condition();
+        return testing_support::waitUntil(condition);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "player/loading/file_stream.h"
 #include "player/output/output_stream.h"
+#include "tests/support/wait_until.h"
 #include "wiring/wave_output.h"
 
 namespace {
@@ -55,8 +56,7 @@ class FakeStreamTest : public ::testing::Test {
         ASSERT_TRUE(fakeAudioPlaying());
     }
     static bool waitFor(int expectedTicks) {
-        for (int i = 0; i < 500 && ticks < expectedTicks; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        testing_support::waitUntil([&] { return ticks >= expectedTicks; });
         return ticks == expectedTicks;
     }
     Module song = countingSong();
@@ -101,6 +101,7 @@ TEST_F(FakeStreamTest, WithoutThreadsOnlyTheCallersPollingPassesRefill) {
     EXPECT_EQ(ticks, 200) << "the ring is filled before play returns";
     EXPECT_TRUE(streamPlaying());
     playFakeAudio(static_cast<int32_t>(3 * BlockBytes));
+    // Chances for a wrong refill to show; a loaded machine can only hide one, never fail the test.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ticks, 200) << "no thread refills behind the caller's back";
     pollOutputStream();

@@ -19,6 +19,7 @@
 
 #include "player/replay/song_duration.h"
 #include "tests/support/module_loading.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/xm_builder.h"
 #include "tools/common/channel_list.h"
 #include "tools/common/channel_meters.h"
@@ -545,7 +546,7 @@ TEST(DurationJob, AnswersWhatTheScanAnswersBesideThePlayingSong) {
         song->currentOrder = 77; // the playing song's own position, which the scan must leave alone
         DurationJob job;
         startDurationJob(job, *song, start);
-        for (int i = 0; i < 500 && !pollDurationJob(job); ++i) usleep(10000);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return pollDurationJob(job); }));
         ASSERT_TRUE(job.known);
         EXPECT_EQ(song->currentOrder, 77);
         EXPECT_EQ(job.frames, songDurationFrames(*song, start));

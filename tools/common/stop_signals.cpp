@@ -28,6 +28,7 @@ void install(int signal, void (*handler)(int)) {
 void catchStopSignals() {
     install(SIGINT, onStop);
     install(SIGTERM, onStop);
+    install(SIGHUP, onStop);
     install(SIGWINCH, onResize);
 }
 
@@ -44,5 +45,6 @@ bool terminalResized() {
 int statusForStop(int signal) {
     if (signal == SIGINT) return InterruptedStatus;
     if (signal == SIGTERM) return TerminatedStatus;
+    if (signal == SIGHUP) return HungUpStatus;
     return 0;
 }

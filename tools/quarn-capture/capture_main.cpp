@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,15 @@ constexpr double MinCaptureSeconds = 0.001;
 int fail(const std::string& text) {
     std::fprintf(stderr, "quarn-capture: %s\n", text.c_str());
     return ExitFailure;
+}
+
+// Says which signal ended the capture before its end (on a line of its own, after a progress bar) and gives
+// the shell's status for it.
+int stopped(const std::string& whatIsLost, bool afterProgress = false) {
+    const int signal = stopSignal();
+    const char* how = signal == SIGINT ? "interrupted" : signal == SIGHUP ? "hung up" : "terminated";
+    std::fprintf(stderr, "%squarn-capture: %s; %s\n", afterProgress ? "\n" : "", how, whatIsLost.c_str());
+    return statusForStop(signal);
 }
 
 std::string frameFileName(const std::string& dir, int64_t frame) {
@@ -123,7 +133,7 @@ int capture(const CaptureOptions& options) {
         }
         if (!writeSoundtrack(options, wavPath, errorText)) {
             if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
-            return stopSignal() != 0 ? statusForStop(stopSignal()) : fail(errorText);
+            return stopSignal() != 0 ? stopped("nothing was written") : fail(errorText);
         }
     }
 
@@ -145,12 +155,20 @@ int capture(const CaptureOptions& options) {
             ok = false, errorText = "ffmpeg stopped reading frames";
         showProgress(progress, frame + 1);
     }
-    if (ok) finishProgress(progress);
-    if (encoder.pid > 0 && !finishFfmpeg(encoder) && ok)
+    if (ok && stopSignal() == 0) finishProgress(progress);
+    const bool encoderStarted = encoder.pid > 0;
+    if (encoderStarted && stopSignal() != 0) {
+        stopFfmpeg(encoder);
+    } else if (encoderStarted && !finishFfmpeg(encoder) && ok) {
         ok = false, errorText = "ffmpeg failed to write " + options.mp4Path;
+    }
     closeBackBuffer();
     if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
-    if (ok && stopSignal() != 0) return statusForStop(stopSignal());
+    if (stopSignal() != 0) {
+        if (encoderStarted) std::remove(options.mp4Path.c_str());
+        return stopped(encoderStarted ? options.mp4Path + " was not written" : "the capture was cut short",
+                       progress.enabled);
+    }
     return ok ? 0 : fail(errorText);
 }
 

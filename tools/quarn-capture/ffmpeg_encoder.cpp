@@ -90,13 +90,18 @@ bool startFfmpeg(FfmpegEncoder& encoder, const std::string& ffmpegPath, const st
         errorText = std::string("cannot start ffmpeg: ") + std::strerror(errno);
         return false;
     }
+    // Its own process group: a Ctrl-C at the terminal reaches the capture alone, which then stops ffmpeg
+    // itself and cleans up after it, instead of ffmpeg failing under it. Set on both sides, whichever runs
+    // first.
     if (pid == 0) {
+        setpgid(0, 0);
         dup2(fds[0], STDIN_FILENO);
         close(fds[0]);
         close(fds[1]);
         execv(ffmpegPath.c_str(), argv.data());
         _exit(127);
     }
+    setpgid(pid, pid);
     close(fds[0]);
     // A dying ffmpeg must show up as a failed write, not kill the capture.
     std::signal(SIGPIPE, SIG_IGN);
@@ -119,12 +124,28 @@ bool sendFrame(FfmpegEncoder& encoder, const uint16_t* pixels) {
     return true;
 }
 
-bool finishFfmpeg(FfmpegEncoder& encoder) {
+namespace {
+
+// Closes the pipe and waits for ffmpeg to end; its wait status, or -1.
+int endFfmpeg(FfmpegEncoder& encoder) {
     if (encoder.videoPipe >= 0) close(encoder.videoPipe);
     encoder.videoPipe = -1;
     int status = 0;
     while (waitpid(encoder.pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR) return -1;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    encoder.pid = -1;
+    return status;
+}
+
+} // namespace
+
+bool finishFfmpeg(FfmpegEncoder& encoder) {
+    const int status = endFfmpeg(encoder);
+    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void stopFfmpeg(FfmpegEncoder& encoder) {
+    kill(encoder.pid, SIGKILL); // what it wrote is removed: nothing of it needs finishing
+    endFfmpeg(encoder);
 }

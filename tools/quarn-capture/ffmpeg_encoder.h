@@ -19,3 +19,5 @@ bool startFfmpeg(FfmpegEncoder& encoder, const std::string& ffmpegPath, const st
 bool sendFrame(FfmpegEncoder& encoder, const uint16_t* pixels);
 // Closes the pipe and waits for ffmpeg; true when it exited with status 0.
 bool finishFfmpeg(FfmpegEncoder& encoder);
+// Ends ffmpeg at once and waits for it; the file it was writing is left unfinished.
+void stopFfmpeg(FfmpegEncoder& encoder);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/quiet_error_output.h"
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
@@ -19,7 +20,6 @@
 #include "player/replay/song_duration.h"
 #include "tools/common/channel_meters.h"
 #include "tools/common/duration_text.h"
-#include "tools/common/quiet_error_output.h"
 #include "tools/common/status_line.h"
 #include "tools/common/stop_signals.h"
 #include "tools/quarn-xm/audio_module.h"
@@ -335,8 +335,8 @@ void play(const PlayOptions& options) {
             if (std::all_of(failed.begin(), failed.end(), [](bool f) { return f; })) break;
         }
     }
-    // Interrupt is the user's way to stop: a success. Terminate keeps the convention of 128 + 15.
-    if (stopSignal() == SIGTERM) throw CommandStopped{TerminatedStatus};
+    // Interrupt is the user's way to stop: a success. Terminate and hang-up keep the convention of 128 + N.
+    if (stopSignal() == SIGTERM || stopSignal() == SIGHUP) throw CommandStopped{statusForStop(stopSignal())};
     if (std::find(failed.begin(), failed.end(), true) != failed.end()) throw CommandStopped{FailureStatus};
 }
 

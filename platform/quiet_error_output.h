@@ -1,4 +1,4 @@
-// Keeps what libraries print on standard error (an audio library trying devices) out of a tool's output.
+// Keeps what libraries print on standard error (an audio library trying devices) out of a program's output.
 #pragma once
 
 struct QuietErrorOutput {

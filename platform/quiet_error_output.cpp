@@ -1,4 +1,4 @@
-#include "tools/common/quiet_error_output.h"
+#include "platform/quiet_error_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,6 +6,10 @@
 #include <cstdio>
 
 QuietErrorOutput quietErrorOutput(bool verbose) {
+#if defined(__EMSCRIPTEN__)
+    // The browser's libraries write nothing there, and the page has no descriptors to redirect.
+    verbose = true;
+#endif
     if (verbose) return {-1};
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
