@@ -284,6 +284,19 @@ TEST_F(QuarnXmOutput, StopSignalsEndPlayThroughItsNormalEnd) {
     }
 }
 
+TEST_F(QuarnXmOutput, AChosenLengthIsAnnouncedExactlyEvenPastTheScansCap) {
+    // An hour asked for is an hour: the note about the scan's 30-minute cap belongs to found lengths only.
+    const std::string disk = stem + ".disk";
+    const std::string errors = stem + ".err";
+    const auto result =
+        runCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + disk + " " + tool() + "play " + song +
+                   " --seconds 3600 < /dev/null 2>" + errors + " & pid=$!; " +
+                   untilShell("[ -s " + errors + " ]") + "; kill -INT $pid; wait $pid; cat " + errors);
+    EXPECT_EQ(result.out, "Playing " + song + " \"builder song\", 60:00.000\n");
+    std::remove(disk.c_str());
+    std::remove(errors.c_str());
+}
+
 TEST_F(QuarnXmOutput, PlayWithoutADeviceFailsWithOneLine) {
     const auto result =
         runCommand("SDL_AUDIODRIVER=no-such-driver " + tool() + "play " + song + " < /dev/null");

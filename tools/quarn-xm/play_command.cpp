@@ -262,8 +262,12 @@ FileEnd playFile(const PlayOptions& options, const std::string& path, const List
             }
             if (!announced && (state.endFrame >= 0 || listening.loop) && !onTerminal) {
                 const int64_t left = state.endFrame - seekFrames(listening);
+                // A length asked for with --seconds is exact; only the scan's may have been cut off.
+                const bool chosen = listening.secondsOption->count() > 0;
                 std::fprintf(stderr, "Playing %s \"%s\", %s%s\n", path.c_str(), title.c_str(),
-                             state.endFrame >= 0 ? durationText(left).c_str() : "until stopped",
+                             state.endFrame < 0 ? "until stopped"
+                             : chosen           ? lengthText(left).c_str()
+                                                : durationText(left).c_str(),
                              listText.c_str());
                 announced = true;
             }
