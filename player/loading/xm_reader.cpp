@@ -9,10 +9,9 @@
 #include "player/loading/loader_hooks.h"
 #include "player/loading/module_loader.h"
 #include "player/loading/sample_preparation.h"
+#include "player/loading/xm_signature.h"
 
 namespace {
-constexpr char Signature[] = "Extended Module: ";
-constexpr int32_t SignatureLength = 17;
 constexpr int32_t VersionOffset = 58;
 constexpr int32_t HeaderSizeOffset = 60;             // the header size counts from here
 constexpr int32_t MinimumHeaderSize = 20;            // the song fields up to the order table
@@ -129,9 +128,9 @@ int32_t measureSize(ModuleFile* file) {
 
 bool signatureMatches(ModuleFile* file) {
     moduleFileSeek(file, 0, SeekFromStart);
-    char bytes[SignatureLength] = {};
-    moduleFileRead(bytes, SignatureLength, file);
-    return std::memcmp(bytes, Signature, SignatureLength) == 0;
+    char bytes[XmSignatureLength] = {};
+    moduleFileRead(bytes, XmSignatureLength, file);
+    return std::memcmp(bytes, XmSignature, XmSignatureLength) == 0;
 }
 
 template <typename T> T* allocateZeroed(size_t count) {
@@ -461,7 +460,7 @@ LayoutAttempt readAttempt(Module& song, ModuleFile* file, int32_t size, XmLayout
 bool readXmModule(Module& song, ModuleFile* file, LoadReport& report) {
     report = LoadReport{};
     if (!signatureMatches(file)) {
-        std::snprintf(report.reason, LoadReasonSize, "not an XM module (no \"Extended Module: \" signature)");
+        std::snprintf(report.reason, LoadReasonSize, "not an XM module (no \"%s\" signature)", XmSignature);
         return false;
     }
     const int32_t size = measureSize(file);

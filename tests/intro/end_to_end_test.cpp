@@ -1,7 +1,6 @@
 // The real quarn binary, run headless and ended from outside.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,17 +17,18 @@
 #include "display/bmp_image.h"
 #include "intro/frame_report.h"
 #include "intro/music.h"
-#include "tests/support/child_wait.h"
+#include "tests/support/frame_report_pipe.h"
 #include "tests/support/run_command.h"
+#include "tests/support/spawned_child.h"
 
 namespace {
 
 using testing_support::Clock;
-using testing_support::waitForChildExit;
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using testing_support::Environment;
+using testing_support::FrameReportPipe;
+using testing_support::RunningChild;
+using testing_support::spawn;
 
-// Guards against a hang only: every wait below ends on what the intro does.
-constexpr auto ExitTimeout = std::chrono::seconds(120);
 // Enough for several characters to have scrolled in, and for the smoke to have risen.
 constexpr int64_t FramesBeforePoke = 300;
 // Enough for the window to be up and the first frames shown.
@@ -42,95 +42,6 @@ std::string buildDir() {
 std::string scratchFile(const std::string& name) {
     return testing::TempDir() + "quarn_e2e_" + std::to_string(getpid()) + "_" + name;
 }
-
-// Starts program with the environment changed as given (an empty value unsets), stderr to errorFile.
-pid_t spawn(const std::vector<std::string>& argv, const Environment& environment,
-            const std::string& errorFile) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const auto& [name, value] : environment) {
-        if (value.empty()) {
-            unsetenv(name.c_str());
-        } else {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    if (!errorFile.empty() && freopen(errorFile.c_str(), "w", stderr) == nullptr) _exit(127);
-    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// A child that is killed when the test leaves early; release() once it has been waited for.
-struct RunningChild {
-    pid_t pid;
-    ~RunningChild() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    int waitForExit(std::chrono::milliseconds guard = ExitTimeout) {
-        const int status = waitForChildExit(pid, guard);
-        pid = -1;
-        return status;
-    }
-};
-
-// The intro's report of the frames it has drawn, read from a pipe it writes a line to per hundred frames.
-struct FrameReportPipe {
-    int readEnd = -1;
-    int writeEnd = -1;
-    int64_t frames = 0; // the last count read
-    std::string partial;
-    Clock::time_point deadline = Clock::now() + ExitTimeout;
-
-    FrameReportPipe() {
-        int ends[2];
-        if (pipe(ends) != 0) return;
-        fcntl(ends[0], F_SETFD, FD_CLOEXEC); // only the write end is the child's
-        readEnd = ends[0];
-        writeEnd = ends[1];
-    }
-    ~FrameReportPipe() {
-        if (readEnd >= 0) close(readEnd);
-        closeWriteEnd();
-    }
-    // The environment entry that points the intro at the pipe.
-    std::pair<std::string, std::string> variable() const {
-        return {ReportFramesVariable, "/dev/fd/" + std::to_string(writeEnd)};
-    }
-    // Once the intro is started: then the pipe ends when the intro does.
-    void closeWriteEnd() {
-        if (writeEnd >= 0) close(writeEnd);
-        writeEnd = -1;
-    }
-    // Reads the next report; false when the intro has ended or the guard ran out.
-    bool next() {
-        for (;;) {
-            const size_t end = partial.find('\n');
-            if (end != std::string::npos) {
-                frames = std::stoll(partial.substr(0, end));
-                partial.erase(0, end + 1);
-                return true;
-            }
-            pollfd readable{readEnd, POLLIN, 0};
-            if (poll(&readable, 1, testing_support::millisecondsUntil(deadline)) <= 0) return false;
-            char chunk[64];
-            const ssize_t got = read(readEnd, chunk, sizeof chunk);
-            if (got <= 0) return false;
-            partial.append(chunk, static_cast<size_t>(got));
-        }
-    }
-    // True once the intro has drawn at least count frames.
-    bool waitForFrames(int64_t count) {
-        while (frames < count)
-            if (!next()) return false;
-        return true;
-    }
-};
 
 int runToEnd(const std::vector<std::string>& argv, const Environment& environment) {
     return RunningChild{spawn(argv, environment, "/dev/null")}.waitForExit();

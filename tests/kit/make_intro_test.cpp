@@ -2,6 +2,7 @@
 // frame by frame and sample by sample, then every refused input, each with its one line and no build.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@
 #include "display/bmp_image.h"
 #include "display/pixel_format.h"
 #include "player/output/offline_render.h"
+#include "tests/support/frame_report_pipe.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/run_command.h"
+#include "tests/support/spawned_child.h"
 #include "tests/support/xm_builder.h"
 #include "tools/quarn-capture/png_file.h"
 #include "tools/quarn-kit/glyph_sheet.h"
@@ -36,6 +39,7 @@ constexpr int LogoX = 574, LogoY = 460, LogoWidth = 67, LogoHeight = 21;
 constexpr int ScrollTop = 200, ScrollBottom = 320 + GlyphHeight;
 constexpr int CaptureFrames = 301; // the text's first character has scrolled to x = 79 by the last
 constexpr int EarlierFrame = 250, LaterFrame = 300; // 50 frames apart: 100 pixels of scrolling
+constexpr int64_t FramesBeforeEnding = 200;         // the title is up long before
 const std::string FixtureText = "Kit & Test\n42! @#\n";
 const std::string FixtureGlyphs = "kit&test42!@#"; // what shows: capitals folded, breaks and spaces invisible
 const std::string FixtureExtras = "&@#";           // glyphs beyond the 48, '@' among them
@@ -338,14 +342,28 @@ TEST_F(MakeIntro, TheIntroItselfNeedsNoFileAndShowsTheFixtureTitle) {
     // The content it was built from is out of reach while it runs.
     fs::rename(KitBuild / "content", KitBuild / "content-away");
     const fs::path dump = away / "last.bmp";
-    const auto run =
-        runCommand("cd " + quoted(away) +
-                   " && env DISPLAY= SDL_VIDEODRIVER=offscreen "
-                   "SDL_AUDIODRIVER=dummy QUARN_DUMP_LAST_FRAME=last.bmp timeout -s TERM 3 ./intro");
+    const fs::path errors = away / "errors.txt";
+    testing_support::FrameReportPipe report;
+    testing_support::RunningChild intro{
+        testing_support::spawn({"sh", "-c", "cd " + quoted(away) + " && exec ./intro"},
+                               {{"DISPLAY", ""},
+                                {"SDL_VIDEODRIVER", "offscreen"},
+                                {"SDL_AUDIODRIVER", "dummy"},
+                                {"QUARN_DUMP_LAST_FRAME", "last.bmp"},
+                                report.variable()},
+                               errors.string())};
+    report.closeWriteEnd();
+    const bool drawn = report.waitForFrames(FramesBeforeEnding);
+    kill(intro.pid, SIGTERM);
+    const int status = intro.waitForExit();
     fs::rename(KitBuild / "content-away", KitBuild / "content");
+    const std::vector<uint8_t> said = readBytes(errors);
+    const std::string err(said.begin(), said.end());
+    ASSERT_TRUE(drawn) << err;
+    EXPECT_EQ(status, 0) << err;
     const std::vector<uint8_t> bytes = readBytes(dump);
     Rgb565Image frame{};
-    ASSERT_TRUE(decodeBmp(bytes.data(), bytes.size(), frame)) << run.err;
+    ASSERT_TRUE(decodeBmp(bytes.data(), bytes.size(), frame)) << err;
     const RgbImage title = fixtureTitle();
     int mismatches = 0;
     for (int y = 0; y < TitleHeight; ++y)

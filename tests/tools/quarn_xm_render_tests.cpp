@@ -274,6 +274,13 @@ TEST_F(QuarnXmRender, AModuleFromAPipeOrStandardInputIsReadWhole) {
          "Module: \" signature)\n"},
         {"a directory as standard input", tool() + "info - < " + folder,
          "quarn-xm: cannot read standard input: Is a directory\n"},
+        // Streams without an end that do not start as a module: refused after their first bytes.
+        {"a device of zeros", tool() + "info /dev/zero",
+         "quarn-xm: '/dev/zero' is not a module this player accepts: not an XM module (no \"Extended "
+         "Module: \" signature)\n"},
+        {"a pipe of other bytes", "yes 'Extended Module? no' | " + tool() + "info -",
+         "quarn-xm: standard input is not a module this player accepts: not an XM module (no \"Extended "
+         "Module: \" signature)\n"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "player/replay/song_duration.h"
@@ -435,21 +436,30 @@ TEST(SoundOutputFormats, ExtensionsChooseTheFormat) {
         EXPECT_FALSE(soundFormatOf(path, format)) << path;
 }
 
-TEST(ModuleOpening, AStreamIsReadToItsEndButNeverPastTheLimit) {
+TEST(ModuleOpening, AStreamIsReadToItsEndButNeverPastTheLimitNorPastAWrongStart) {
     const std::vector<uint8_t> sent = {'X', 'M', 1, 2, 3, 4, 5};
     const struct {
         int64_t limit;
+        std::string_view start;
         BoundedRead result;
-    } cases[] = {{7, BoundedRead::Whole}, {1000, BoundedRead::Whole}, {6, BoundedRead::TooLong}};
+    } cases[] = {
+        {7, "", BoundedRead::Whole},
+        {1000, "", BoundedRead::Whole},
+        {6, "", BoundedRead::TooLong},
+        {1000, "XM", BoundedRead::Whole},
+        {1000, "XM\x01\x02\x03\x04\x05 and more", BoundedRead::Whole}, // ends before it could differ
+        {1000, "XY", BoundedRead::WrongStart},
+        {6, "XM\x01\x02\x03\x04\x06", BoundedRead::WrongStart},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
+        SCOPED_TRACE(std::to_string(c.limit) + " " + std::string(c.start));
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         ASSERT_EQ(write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
         close(ends[1]);
         std::vector<uint8_t> bytes;
-        EXPECT_EQ(readBounded(ends[0], c.limit, bytes), c.result);
-        EXPECT_EQ(bytes, c.result == BoundedRead::Whole ? sent : std::vector<uint8_t>{});
+        EXPECT_EQ(readBounded(ends[0], c.limit, bytes, c.start), c.result);
+        EXPECT_EQ(bytes, c.result == BoundedRead::TooLong ? std::vector<uint8_t>{} : sent);
         close(ends[0]);
     }
     // A stream without an end is given up at the limit, not read first.
@@ -457,6 +467,10 @@ TEST(ModuleOpening, AStreamIsReadToItsEndButNeverPastTheLimit) {
     ASSERT_GE(zero, 0);
     std::vector<uint8_t> bytes;
     EXPECT_EQ(readBounded(zero, int64_t{1} << 20, bytes), BoundedRead::TooLong);
+    // Nor read on once its first bytes are not what it must start with.
+    EXPECT_EQ(readBounded(zero, MaxModuleBytes, bytes, "Extended Module: "), BoundedRead::WrongStart);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 0);
     close(zero);
     const int folder = open("/", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(readBounded(folder, 100, bytes), BoundedRead::Failed);

@@ -14,6 +14,7 @@
 
 #include "player/loading/file_stream.h"
 #include "player/loading/memory_stream.h"
+#include "player/loading/xm_signature.h"
 #include "tools/common/cp437_text.h"
 #include "tools/quarn-xm/commands.h"
 
@@ -48,7 +49,9 @@ const std::vector<uint8_t>& readStream(const std::string& path) {
     const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY);
     if (fd < 0) throw CommandFailure("cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> bytes;
-    const BoundedRead result = readBounded(fd, MaxModuleBytes, bytes);
+    // What starts otherwise is left to the load to refuse, so that it gives the reason it gives a file.
+    const BoundedRead result =
+        readBounded(fd, MaxModuleBytes, bytes, std::string_view(XmSignature, XmSignatureLength));
     const int readError = errno;
     if (fd != STDIN_FILENO) close(fd);
     if (result == BoundedRead::Failed)
@@ -78,7 +81,7 @@ LoadedModule loadStream(const std::string& path) {
 
 } // namespace
 
-BoundedRead readBounded(int fd, int64_t limit, std::vector<uint8_t>& bytes) {
+BoundedRead readBounded(int fd, int64_t limit, std::vector<uint8_t>& bytes, std::string_view start) {
     bytes.clear();
     size_t held = 0;
     for (;;) {
@@ -91,7 +94,12 @@ BoundedRead readBounded(int fd, int64_t limit, std::vector<uint8_t>& bytes) {
             bytes.clear();
             return BoundedRead::Failed;
         }
+        const size_t checked = std::min(held + static_cast<size_t>(got), start.size());
         held += static_cast<size_t>(got);
+        if (checked > 0 && std::memcmp(bytes.data(), start.data(), checked) != 0) {
+            bytes.resize(held);
+            return BoundedRead::WrongStart;
+        }
         if (static_cast<int64_t>(held) > limit) {
             bytes.clear();
             return BoundedRead::TooLong;

@@ -1,10 +1,12 @@
 // Loading a module file for a command, with a clear reason when it cannot be had. A pipe, a device or "-"
 // (standard input) is read whole into memory, up to the largest size a module can have, and loaded from
-// there; the bytes of the last one read serve both its load and its texts, since a pipe reads only once.
+// there (one that does not start as a module does is read no further); the bytes of the last one read serve
+// both its load and its texts, since a pipe reads only once.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "player/loading/module_loader.h"
@@ -29,7 +31,8 @@ int patternCountOf(const std::vector<uint8_t>& bytes);
 // The texts of the module at path, names decoded from code page 437.
 ModuleTexts readModuleFileTexts(const std::string& path);
 
-enum class BoundedRead { Whole, TooLong, Failed };
+enum class BoundedRead { Whole, TooLong, Failed, WrongStart };
 // Reads fd to its end into bytes, but never more than limit bytes: TooLong as soon as one more comes,
-// Failed (errno set) when a read fails.
-BoundedRead readBounded(int fd, int64_t limit, std::vector<uint8_t>& bytes);
+// Failed (errno set) when a read fails, WrongStart (bytes holding what was read) as soon as the bytes read
+// do not begin as start does.
+BoundedRead readBounded(int fd, int64_t limit, std::vector<uint8_t>& bytes, std::string_view start = {});
