@@ -18,6 +18,7 @@
 namespace {
 
 using testing_support::runCommand;
+using testing_support::untilShell;
 
 struct QuarnXmOutput : ::testing::Test {
     // CTest runs the cases side by side: every one has files of its own.
@@ -141,12 +142,6 @@ std::vector<std::string> screenLines(const std::string& out) {
     }
     if (!line.empty()) lines.push_back(line);
     return lines;
-}
-
-// Shell code that goes on once condition (shell code) holds, looking again every hundredth of a second; the
-// count is only a guard against a hang.
-std::string untilShell(const std::string& condition) {
-    return "i=0; until " + condition + " || [ $i -ge 12000 ]; do sleep 0.01; i=$((i + 1)); done";
 }
 
 // Shell code that goes on once what play has shown so far ("$shown") holds pattern (a basic regular
@@ -643,10 +638,14 @@ TEST_F(QuarnXmRenderForms, PlayGoesThroughItsFilesAndPassesOverOneThatFails) {
     EXPECT_EQ(played, given) << shuffled.err;
 }
 
-// Shell code that waits (at most about 30 s, against a hang) until log shows text at least count times.
+// Shell code that counts how often log shows text so far.
+std::string timesShown(const std::string& log, const std::string& text) {
+    return "$(grep -o -F -- '" + text + "' " + log + " | wc -l)";
+}
+
+// Shell code that waits until log shows text at least count times.
 std::string waitForScreen(const std::string& log, const std::string& text, int count = 1) {
-    return "for i in $(seq 600); do [ $(grep -o -F -- '" + text + "' " + log + " | wc -l) -ge " +
-           std::to_string(count) + " ] && break; sleep 0.05; done; ";
+    return untilShell("[ " + timesShown(log, text) + " -ge " + std::to_string(count) + " ]") + "; ";
 }
 
 // Runs play on a pseudo-terminal whose screen also goes to log, so that the keys can wait for what it shows.
@@ -696,10 +695,10 @@ std::vector<double> statusClocks(const std::string& out) {
 
 TEST_F(QuarnXmRenderForms, PlaySeeksAndJumpsTenSecondsBothWays) {
     const std::string log = stem + "_seek.log";
-    const std::string before = "n=$(grep -o -F -- '  0:01.' " + log + " | wc -l); ";
+    const std::string before = "n=" + timesShown(log, "  0:01.") + "; ";
     const std::string keys = waitForScreen(log, "  0:01.") + "printf .; " + waitForScreen(log, "  0:11.") +
-                             before + "printf ,; for i in $(seq 600); do [ $(grep -o -F -- '  0:01.' " + log +
-                             " | wc -l) -gt $n ] && break; sleep 0.05; done; printf q";
+                             before + "printf ,; " +
+                             untilShell("[ " + timesShown(log, "  0:01.") + " -gt $n ]") + "; printf q";
     const auto result = playWatched(song + " --loop --seek 1.5 --no-meters", log, keys);
     ASSERT_EQ(result.exitStatus, 0) << result.out;
     const std::vector<double> clocks = statusClocks(result.out);

@@ -35,4 +35,10 @@ inline CommandResult runCommand(const std::string& command) {
     return result;
 }
 
+// Shell code that goes on once condition (shell code) holds, looking again every hundredth of a second; the
+// count is only a guard against a hang.
+inline std::string untilShell(const std::string& condition) {
+    return "i=0; until " + condition + " || [ $i -ge 12000 ]; do sleep 0.01; i=$((i + 1)); done";
+}
+
 } // namespace testing_support

@@ -19,6 +19,7 @@
 namespace {
 
 using testing_support::runCommand;
+using testing_support::untilShell;
 
 struct Decoded {
     bool opened = false;
@@ -377,9 +378,9 @@ TEST_F(QuarnXmFolderRender, AStopEndsEveryWorkerAndLeavesNothing) {
     // Six hours each take far longer than the wait for both temporary files to appear.
     const auto result =
         runCommand(tool() + "render " + songs[0] + " " + songs[1] + " --seconds 21600 --output-dir " + out +
-                   " --jobs 2 2>/dev/null & pid=$!; for i in $(seq 3000); do [ $(ls -A " + out +
-                   " 2>/dev/null | wc -l) -ge 2 ] && break; sleep 0.01; done; kill -INT $pid; "
-                   "wait $pid; echo $?");
+                   " --jobs 2 2>/dev/null & pid=$!; " +
+                   untilShell("[ $(ls -A " + out + " 2>/dev/null | wc -l) -ge 2 ]") +
+                   "; kill -INT $pid; wait $pid; echo $?");
     EXPECT_EQ(result.out, "130\n");
     EXPECT_EQ(listing(out), "") << "every worker removed its temporary file";
 }
