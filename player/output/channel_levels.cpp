@@ -4,21 +4,21 @@
 #include <cmath>
 
 #include "player/loading/voice_records.h"
+#include "player/output/mix_voice.h"
+#include "player/output/mixer_loops.h"
 #include "player/output/playback_controls.h"
 
 namespace {
 
 constexpr int32_t LevelProbes = 32; // points read across the stretch a voice passed over
-constexpr double FullGain = 255.0;  // a voice's gain of factor 1
 constexpr double FullScale = 32768.0;
-constexpr double FrameFraction = 4294967296.0; // 2^32: a position's fraction per frame
-constexpr int AppliedGainShift = 8;            // ramping gains count in 1/256 steps
+constexpr double FrameFraction = static_cast<double>(uint64_t{1} << mixer_loops::FractionBits);
 
 double slotLevel(const MixVoice& voice, int32_t frames) {
     const Sample* sample = voice.sample;
     if (!sample || !sample->data || sample->length == 0) return 0.0;
-    const int32_t gain = std::max({voice.leftVolume, voice.rightVolume, voice.currentLeft >> AppliedGainShift,
-                                   voice.currentRight >> AppliedGainShift});
+    const int32_t gain = std::max({voice.leftVolume, voice.rightVolume, voice.currentLeft >> AppliedStepBits,
+                                   voice.currentRight >> AppliedStepBits});
     if (gain <= 0) return 0.0;
     const double step = voice.increment + voice.incrementFraction / FrameFraction;
     const double last = static_cast<double>(sample->length) - 1.0;

@@ -36,9 +36,7 @@ constexpr uint64_t SilentStepFraction = 0x017C6F8C;      // 256 Hz at 44 100 Hz,
 constexpr int64_t MaxStepFrames = int64_t{1} << 16;      // far above any pitch the replay can ask for
 constexpr int64_t MaxSampleFrames = (int64_t{1} << 31) - (int64_t{1} << 17); // keeps 32.32 sums in range
 constexpr uint32_t OneOver255Bits = 0x3B808081;                              // 1/255 as a float
-constexpr int AppliedStepBits = 8; // an applied gain counts in 1/256 steps of the gain scale
 constexpr int32_t AppliedSteps = 1 << AppliedStepBits;
-constexpr double FullGain = 255.0; // the gain of factor 1
 
 float floatFromBits(uint32_t bits) {
     float value;

@@ -4,6 +4,9 @@
 
 #include "player/loading/voice_records.h"
 
+inline constexpr int AppliedStepBits = 8; // an applied (ramping) gain counts in 1/256 steps of the gain scale
+inline constexpr double FullGain = 255.0; // the gain of factor 1
+
 extern int32_t rampFrames;      // length of every gain ramp: mixRate x 128 / 44100 frames
 extern float inverseRampFrames; // 1 / rampFrames
 
