@@ -8,6 +8,7 @@
 
 #include "player/loading/module_records.h"
 #include "player/output/mix_voice.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/sequencer.h"
 #include "tests/replay/song_fixture.h"
 
@@ -69,7 +70,7 @@ struct BenchSong : replay_test::TestSong {
 void BM_RenderSongWithEffects(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     BenchSong bench;
-    initRampSettings();
+    const RampSettings ramps = rampSettingsFor(DefaultMixRate);
     std::vector<float> block;
     Clock::duration replay{};
     Clock::duration mixing{};
@@ -81,7 +82,7 @@ void BM_RenderSongWithEffects(benchmark::State& state) {
             bench.song.tickHandler(bench.song);
             const Clock::time_point ticked = Clock::now();
             block.assign(static_cast<size_t>(2 * bench.song.samplesPerTick), 0.0f);
-            mixVoices(block.data(), bench.song.samplesPerTick);
+            mixVoices(bench.voices, ramps, block.data(), bench.song.samplesPerTick);
             benchmark::DoNotOptimize(block.data());
             replay += ticked - start;
             mixing += Clock::now() - ticked;
@@ -94,7 +95,7 @@ void BM_RenderSongWithEffects(benchmark::State& state) {
     state.counters["replay_us_per_tick"] = benchmark::Counter(
         replaySeconds * 1e6 / static_cast<double>(SongTicks), benchmark::Counter::kAvgIterations);
     state.counters["realtime_factor"] =
-        benchmark::Counter(static_cast<double>(frames) / mixRate, benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(frames) / DefaultMixRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderSongWithEffects)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 
 #include "benchmarks/mixer_path_main.h"
 #include "player/output/mix_voice.h"
+#include "player/replay/mix_rate.h"
 
 namespace {
 
@@ -31,14 +32,15 @@ struct Samples {
     }
 };
 
+MixVoice voices[VoiceSlotCount]; // the slots every case mixes
+
 Samples& samples() {
     static Samples shared;
     return shared;
 }
 
 void setUpSlots(int slots, bool looped, Kind kind) {
-    initRampSettings();
-    resetVoices();
+    resetVoices(voices);
     for (int s = 0; s < slots; ++s) {
         MixVoice& v = voices[s];
         v.sample = looped ? &samples().looped : &samples().once;
@@ -59,8 +61,9 @@ void BM_MixVoices(benchmark::State& state) {
     const bool looped = state.range(1) != 0;
     const auto kind = static_cast<Kind>(state.range(2));
     setUpSlots(slots, looped, kind);
-    // A ramp lasts rampFrames: the ramp case mixes exactly that many frames, with new targets every call.
-    const int32_t frames = kind == Kind::Ramp ? rampFrames : BlockFrames;
+    const RampSettings ramps = rampSettingsFor(DefaultMixRate);
+    // A ramp lasts ramps.frames: the ramp case mixes exactly that many frames, with new targets every call.
+    const int32_t frames = kind == Kind::Ramp ? ramps.frames : BlockFrames;
     std::vector<float> out(2 * BlockFrames + 64, 0.0f);
     int32_t flip = 0;
     for (auto _ : state) {
@@ -68,7 +71,7 @@ void BM_MixVoices(benchmark::State& state) {
             flip ^= 1;
             for (int s = 0; s < slots; ++s) voices[s].leftVolume = flip ? 20 : 120;
         }
-        mixVoices(out.data(), frames);
+        mixVoices(voices, ramps, out.data(), frames);
         benchmark::DoNotOptimize(out.data());
         for (int s = 0; s < slots; ++s) {
             if (!looped && static_cast<uint32_t>(voices[s].position) > RearmFrame) voices[s].position = 0;

@@ -16,6 +16,7 @@
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
 #include "player/output/song_seek.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
 #include "tests/replay/stress_song.h"
 #include "tools/common/sound_output.h"
@@ -33,7 +34,7 @@ void BM_RenderTune(benchmark::State& state) {
         state.SkipWithError("the embedded tune does not load");
         return;
     }
-    const int64_t total = int64_t{RenderSeconds} * mixRate;
+    const int64_t total = int64_t{RenderSeconds} * DefaultMixRate;
     std::vector<int16_t> pcm(2 * ChunkFrames);
     for (auto _ : state) {
         OfflineRender render{};
@@ -84,10 +85,10 @@ void BM_RenderStressSongToWav(benchmark::State& state) {
         }
     }
     std::remove(path.c_str());
-    state.counters["song_seconds"] = static_cast<double>(total) / mixRate;
-    state.counters["realTimeFactor"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(total) / mixRate,
-                           benchmark::Counter::kIsRate);
+    state.counters["song_seconds"] = static_cast<double>(total) / DefaultMixRate;
+    state.counters["realTimeFactor"] = benchmark::Counter(static_cast<double>(state.iterations()) *
+                                                              static_cast<double>(total) / DefaultMixRate,
+                                                          benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_RenderStressSongToWav)->Unit(benchmark::kMillisecond);
@@ -95,7 +96,7 @@ BENCHMARK(BM_RenderStressSongToWav)->Unit(benchmark::kMillisecond);
 // A seek ten minutes into a song (it loops), from play start: what a seek bar's jump or --seek costs.
 // Run for the embedded tune and for the 32-channel stress song.
 void seekTenMinutes(benchmark::State& state, Module& song) {
-    constexpr int64_t SeekFrames = int64_t{SeekSeconds} * mixRate;
+    constexpr int64_t SeekFrames = int64_t{SeekSeconds} * DefaultMixRate;
     std::vector<int16_t> pcm(2 * ChunkFrames);
     for (auto _ : state) {
         OfflineRender render{};

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "intro/music.h"
 #include "player/loading/module_loader.h"
 #include "player/loading/module_records.h"
+#include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/sequencer.h"
 #include "player/replay/song_duration.h"
 #include "tests/replay/stress_song.h"
@@ -22,19 +25,18 @@ using Clock = std::chrono::steady_clock;
 // the real-time factor and the replay's share of the time.
 void renderWholeSong(benchmark::State& state, Module& song) {
     const int64_t songFrames = songDurationFrames(song);
-    initRampSettings();
+    auto player = std::make_unique<SongPlayer>();
     std::vector<float> mix;
     Clock::duration replay{};
     Clock::duration mixing{};
     for (auto _ : state) {
-        resetVoices();
-        resetPlaybackState(song);
+        resetForPlayStart(*player, song);
         for (int64_t frames = 0; frames < songFrames;) {
             const Clock::time_point start = Clock::now();
             advanceTick(song);
             const Clock::time_point ticked = Clock::now();
             mix.assign(2 * static_cast<size_t>(song.samplesPerTick), 0.0f);
-            mixVoices(mix.data(), song.samplesPerTick);
+            mixVoices(player->tables.voices, player->ramps, mix.data(), song.samplesPerTick);
             benchmark::DoNotOptimize(mix.data());
             replay += ticked - start;
             mixing += Clock::now() - ticked;
@@ -43,7 +45,7 @@ void renderWholeSong(benchmark::State& state, Module& song) {
     }
     const double replaySeconds = std::chrono::duration<double>(replay).count();
     const double mixingSeconds = std::chrono::duration<double>(mixing).count();
-    const double songSeconds = static_cast<double>(songFrames) / mixRate;
+    const double songSeconds = static_cast<double>(songFrames) / DefaultMixRate;
     state.counters["song_seconds"] = songSeconds;
     // A rate counter divides by the time of all iterations together: count the song once per iteration.
     state.counters["realtime_factor"] = benchmark::Counter(

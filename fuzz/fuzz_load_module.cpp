@@ -57,10 +57,8 @@ void exerciseSong(Module& song) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > INT32_MAX) return 0;
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-    setMemoryStreamSource(data, static_cast<int32_t>(size));
-    Module* song = loadModule("", nullptr);
+    const MemoryModuleSource source{data, static_cast<int32_t>(size)};
+    Module* song = loadModule(memoryStreamCallbacks(source), "", nullptr);
     if (song) exerciseSong(*song);
     freeModule(song);
     return 0;

@@ -5,18 +5,19 @@
 #include <cstdio>
 
 #include "platform/quiet_error_output.h"
-#include "player/loading/memory_stream.h"
-#include "player/loading/module_file.h"
 #include "player/loading/module_loader.h"
 #include "player/output/output_stream.h"
 #include "wiring/wave_output.h"
 
+namespace {
+// The intro plays one song aloud: this stream is its only one.
+OutputStream introStream;
+} // namespace
+
 Module* loadMusic(EmbeddedBytes module) {
-    const size_t servable = std::min<size_t>(module.size, INT32_MAX);
-    setMemoryStreamSource(module.data, static_cast<int32_t>(servable));
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-    return loadModule("", nullptr);
+    LoadReport report{};
+    return loadModuleFromMemory(module.data, static_cast<int64_t>(std::min<size_t>(module.size, INT64_MAX)),
+                                report);
 }
 
 Module* loadEmbeddedMusic() {
@@ -28,15 +29,19 @@ Module* startMusic(EmbeddedBytes module) {
     installPlatformWaveOutput();
     // The audio libraries report every device they try and fail; the intro says it once, in its own words.
     QuietErrorOutput quiet = quietErrorOutput(false);
-    const bool playing = playModule(music);
+    const bool playing = playModule(introStream, music);
     restoreErrorOutput(quiet);
 #if !defined(__EMSCRIPTEN__) // the page says it in a line of its own
-    if (!playing && streamStartFailure() == StreamStartFailure::NoDevice)
+    if (!playing && introStream.startFailure == StreamStartFailure::NoDevice)
         std::fputs(NoSoundDeviceLine, stderr);
 #endif
     return music;
 }
 
+void pollMusic() {
+    pollOutputStream(introStream);
+}
+
 void stopMusic(Module* music) {
-    freeModule(music);
+    freeModule(music); // stops the stream first
 }

@@ -15,5 +15,7 @@ inline constexpr const char* NoSoundDeviceLine =
 // intro silent; only a missing sound device is reported (NoSoundDeviceLine), the audio libraries' own
 // messages kept back.
 Module* startMusic(EmbeddedBytes module);
+// The output's polling pass, where the platform has no output thread (once per frame).
+void pollMusic();
 // Stops the output and frees the song; nothing for null.
 void stopMusic(Module* music);

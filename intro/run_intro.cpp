@@ -6,7 +6,6 @@
 #include "intro/frame_report.h"
 #include "intro/music.h"
 #include "intro/scene.h"
-#include "player/output/output_stream.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ void runFrameLoop(Scene& scene) {
     FrameReport report = openFrameReport();
     for (;;) {
         presentFrame();
-        pollOutputStream(); // the output's polling pass, where the platform has no thread for it
+        pollMusic(); // the output's polling pass, where the platform has no thread for it
         drawSceneFrame(scene);
         countDrawnFrame(report);
         pollKeyboard();

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "player/loading/memory_stream.h"
-#include "player/loading/module_file.h"
 #include "player/loading/module_loader.h"
 #include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/output/channel_levels.h"
 #include "player/output/output_stream.h"
 #include "player/replay/effect_helpers.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
 #include "wiring/wave_output.h"
 
@@ -46,12 +45,13 @@ struct PlayerPage {
     int64_t startFrame; // the song frame the device started at
     int32_t heard[HeardFieldCount];
     std::string probeTitle;
+    OutputStream stream; // the page plays one song at a time aloud
 };
 
 PlayerPage page{};
 
 double framesToMs(int64_t frames) {
-    return static_cast<double>(frames) * MillisecondsPerSecond / mixRate;
+    return static_cast<double>(frames) * MillisecondsPerSecond / DefaultMixRate;
 }
 
 // Where a play from the start first reaches each order, stepping the song's own tick once through it.
@@ -72,9 +72,10 @@ void scanTick(Module& song, void* context) {
 // playing.
 void scanOrderStarts(Module& song) {
     std::fill(std::begin(page.orderFirstFrame), std::end(page.orderFirstFrame), NeverReached);
-    resetForPlayStart(song);
+    resetForPlayStart(page.stream.player, song);
     OrderScan scan{song.tickHandler, 0, page.orderFirstFrame};
     measureSongDuration(song, scanTick, playingChannelLoopOf, &scan);
+    page.stream.player.song = nullptr; // bound again when it plays
 }
 
 void closeSong() {
@@ -102,12 +103,6 @@ std::string sizeRefusal(const uint8_t* bytes, int32_t size) {
     return {};
 }
 
-void serveBytes(const uint8_t* bytes, int32_t size) {
-    setMemoryStreamSource(bytes, size);
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-}
-
 std::string loadRefusal(const LoadReport& report) {
     return std::string("The player refuses this file: ") + report.reason + ".";
 }
@@ -120,10 +115,8 @@ bool openSong(const uint8_t* bytes, int32_t size) {
     const std::string tooLarge = sizeRefusal(bytes, size);
     if (!tooLarge.empty()) return refuse(tooLarge);
     page.bytes.assign(bytes, bytes + size);
-    serveBytes(page.bytes.data(), size);
     LoadReport report{};
-    page.song = loadModuleReporting("", nullptr, report);
-    setMemoryStreamSource(nullptr, 0); // the song holds all it needs; the bytes serve the texts only
+    page.song = loadModuleFromMemory(page.bytes.data(), size, report); // the bytes then serve the texts
     if (!page.song) return refuse(loadRefusal(report));
     if (!songCanPlay(*page.song)) return refuse(NoTempoRefusal);
     page.texts = readModuleTexts(page.bytes.data(), page.bytes.size());
@@ -139,27 +132,23 @@ double probeSong(const uint8_t* bytes, int32_t size) {
     page.probeTitle.clear();
     page.refusal = sizeRefusal(bytes, size);
     if (!page.refusal.empty()) return -1;
-    serveBytes(bytes, size);
-    Module song{};
     LoadReport report{};
-    ModuleFile* file = moduleFileOpen("");
-    const bool accepted = file && readXmModule(song, file, report);
-    moduleFileClose(file);
-    setMemoryStreamSource(nullptr, 0);
+    Module* song = loadModuleFromMemory(bytes, size, report); // its own: the song that plays goes on
+    const bool accepted = song != nullptr;
     double ms = -1;
     if (!accepted)
         page.refusal = loadRefusal(report);
-    else if (!songCanPlay(song))
+    else if (!songCanPlay(*song))
         page.refusal = NoTempoRefusal;
     else
-        ms = framesToMs(songDurationFrames(song));
-    releaseModuleRecords(song); // not freeModule: that would stop the song that plays
+        ms = framesToMs(songDurationFrames(*song));
+    freeModule(song);
     if (accepted) page.probeTitle = readModuleTexts(bytes, static_cast<size_t>(size)).title;
     return ms;
 }
 
 int64_t msToFrames(double ms) {
-    return static_cast<int64_t>(ms * mixRate / MillisecondsPerSecond);
+    return static_cast<int64_t>(ms * DefaultMixRate / MillisecondsPerSecond);
 }
 
 // Plays the song from the block frame falls in (the song's start rendered and dropped up to there), paused
@@ -169,8 +158,8 @@ double startPlaying(int64_t frame) {
     installPlatformWaveOutput();
     const int64_t last = std::max<int64_t>(page.durationFrames - 1, 0);
     page.startFrame = streamStartFrame(std::clamp<int64_t>(frame, 0, last));
-    if (!playModuleFrom(page.song, page.startFrame)) return -1;
-    pauseModule(page.paused);
+    if (!playModuleFrom(page.stream, page.song, page.startFrame)) return -1;
+    pauseModule(page.stream, page.paused);
     return framesToMs(page.startFrame);
 }
 
@@ -267,7 +256,7 @@ EMSCRIPTEN_KEEPALIVE double quarnPlayerPlay(double ms) {
 // Holds the sound where it is (1) or goes on from there (0).
 EMSCRIPTEN_KEEPALIVE void quarnPlayerPause(int paused) {
     page.paused = paused != 0;
-    pauseModule(page.paused);
+    pauseModule(page.stream, page.paused);
 }
 
 // Goes to ms into the song as quarnPlayerPlay does, paused or not as before.
@@ -276,13 +265,13 @@ EMSCRIPTEN_KEEPALIVE double quarnPlayerSeek(double ms) {
 }
 
 EMSCRIPTEN_KEEPALIVE void quarnPlayerStop() {
-    if (page.song) stopModule(page.song);
+    if (page.song) stopModule(page.stream);
     page.paused = false;
 }
 
 // The output's polling pass: the page runs it on its timer, as the intro's frame loop does.
 EMSCRIPTEN_KEEPALIVE void quarnPlayerPoll() {
-    pollOutputStream();
+    pollOutputStream(page.stream);
 }
 
 // What is heard now, as HeardFieldCount int32 at the address returned: playing (0 or 1), paused, order,
@@ -292,7 +281,8 @@ EMSCRIPTEN_KEEPALIVE const int32_t* quarnPlayerHeard() {
     std::fill(std::begin(page.heard), std::end(page.heard), 0);
     PlaybackPosition position{};
     uint8_t levels[MaxChannels] = {};
-    if (!heardPosition(position) || !heardChannelLevels(levels, MaxChannels)) return page.heard;
+    if (!heardPosition(page.stream, position) || !heardChannelLevels(page.stream, levels, MaxChannels))
+        return page.heard;
     page.heard[HeardPlaying] = 1;
     page.heard[HeardPaused] = page.paused ? 1 : 0;
     page.heard[HeardOrder] = position.order;

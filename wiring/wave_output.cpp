@@ -1,7 +1,7 @@
 #include "wiring/wave_output.h"
 
-#include "player/loading/mix_rate.h"
 #include "player/output/wave_device.h"
+#include "player/replay/mix_rate.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ PlatformAudio* audioOf(WaveDevice* device) {
 }
 
 WaveDevice* openDevice() {
-    return reinterpret_cast<WaveDevice*>(audioCalls->openAudio(mixRate));
+    return reinterpret_cast<WaveDevice*>(audioCalls->openAudio(DefaultMixRate));
 }
 void playLoop(WaveDevice* device, const int16_t* frames, int32_t frameCount) {
     audioCalls->playLoop(audioOf(device), frames, frameCount);

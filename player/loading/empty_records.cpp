@@ -1,4 +1,4 @@
 #include "player/loading/module_records.h"
 
-Sample emptySample{};
-Instrument emptyInstrument{};
+const Sample emptySample{};
+const Instrument emptyInstrument{};

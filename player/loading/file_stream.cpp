@@ -18,7 +18,7 @@ long fileLength(std::FILE* file) {
 }
 } // namespace
 
-ModuleHandle fileStreamOpen(const char* name) {
+ModuleHandle fileStreamOpen(void* /*source*/, const char* name) {
     if (!name) return 0;
     std::FILE* file = std::fopen(name, "rb");
     if (!file) return 0;
@@ -63,6 +63,6 @@ int32_t fileStreamTell(ModuleHandle handle) {
     return streamOf(handle).position;
 }
 
-void useFileStreams() {
-    setModuleFileCallbacks(fileStreamOpen, fileStreamClose, fileStreamRead, fileStreamSeek, fileStreamTell);
+ModuleFileCallbacks fileStreamCallbacks() {
+    return {fileStreamOpen, fileStreamClose, fileStreamRead, fileStreamSeek, fileStreamTell, nullptr};
 }

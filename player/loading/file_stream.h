@@ -12,8 +12,8 @@ struct FileModuleStream {
     int32_t position;
 };
 
-// Opens the file at path name; 0 when it is missing, unreadable or larger than 2 GiB.
-ModuleHandle fileStreamOpen(const char* name);
+// Opens the file at path name (source unused); 0 when it is missing, unreadable or larger than 2 GiB.
+ModuleHandle fileStreamOpen(void* source, const char* name);
 // Closes the file and releases the stream; returns 0.
 int32_t fileStreamClose(ModuleHandle handle);
 // Reads up to count bytes; returns the bytes delivered (0 at the end).
@@ -22,5 +22,5 @@ int32_t fileStreamRead(void* buffer, int32_t count, ModuleHandle handle);
 int32_t fileStreamSeek(ModuleHandle handle, int32_t offset, int32_t mode);
 // The position.
 int32_t fileStreamTell(ModuleHandle handle);
-// Installs the five file-stream callbacks with setModuleFileCallbacks.
-void useFileStreams();
+// The five file-stream callbacks (they need no source).
+ModuleFileCallbacks fileStreamCallbacks();

@@ -6,25 +6,23 @@
 #include "player/loading/stream_position.h"
 
 namespace {
-const uint8_t* sourceData = nullptr;
-int32_t sourceSize = 0;
-
 MemoryModuleStream& streamOf(ModuleHandle handle) {
     return *reinterpret_cast<MemoryModuleStream*>(handle);
 }
 } // namespace
 
-void setMemoryStreamSource(const uint8_t* data, int32_t size) {
-    sourceData = data;
-    sourceSize = data && size > 0 ? size : 0;
+ModuleFileCallbacks memoryStreamCallbacks(const MemoryModuleSource& source) {
+    return {memoryStreamOpen, memoryStreamClose, memoryStreamRead,
+            memoryStreamSeek, memoryStreamTell,  const_cast<MemoryModuleSource*>(&source)};
 }
 
-ModuleHandle memoryStreamOpen(const char* /*name*/) {
-    if (!sourceData) return 0;
+ModuleHandle memoryStreamOpen(void* source, const char* /*name*/) {
+    const auto* bytes = static_cast<const MemoryModuleSource*>(source);
+    if (!bytes || !bytes->data) return 0;
     auto* stream = static_cast<MemoryModuleStream*>(std::calloc(1, sizeof(MemoryModuleStream)));
     if (!stream) return 0;
-    stream->size = sourceSize;
-    stream->data = sourceData;
+    stream->size = bytes->size > 0 ? bytes->size : 0;
+    stream->data = bytes->data;
     return reinterpret_cast<ModuleHandle>(stream);
 }
 

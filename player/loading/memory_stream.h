@@ -4,6 +4,12 @@
 
 #include "player/loading/module_file.h"
 
+// The bytes the streams of one set of callbacks serve; the caller keeps them alive while streams are open.
+struct MemoryModuleSource {
+    const uint8_t* data;
+    int32_t size;
+};
+
 // The handle memoryStreamOpen returns: 0 <= position <= size after every read and seek.
 struct MemoryModuleStream {
     int32_t size;
@@ -11,10 +17,11 @@ struct MemoryModuleStream {
     const uint8_t* data; // not owned
 };
 
-// Chooses the bytes every later memoryStreamOpen serves; the caller keeps them alive while streams are open.
-void setMemoryStreamSource(const uint8_t* data, int32_t size);
-// Ignores name; a new stream at position 0 over the chosen bytes, or 0 when no bytes were chosen.
-ModuleHandle memoryStreamOpen(const char* name);
+// The five callbacks over source, which must outlive every stream they open.
+ModuleFileCallbacks memoryStreamCallbacks(const MemoryModuleSource& source);
+// Ignores name; a new stream at position 0 over the source's bytes (a MemoryModuleSource), or 0 when it
+// holds none.
+ModuleHandle memoryStreamOpen(void* source, const char* name);
 // Releases the stream; returns 0.
 int32_t memoryStreamClose(ModuleHandle handle);
 // Copies up to count bytes from the position on; returns the bytes copied (0 at the end).

@@ -2,29 +2,17 @@
 
 #include <cstdlib>
 
-namespace {
-ModuleFileCallbacks installed{};
+bool moduleFileCallbacksComplete(const ModuleFileCallbacks& callbacks) {
+    return callbacks.open && callbacks.close && callbacks.read && callbacks.seek && callbacks.tell;
 }
 
-void setModuleFileCallbacks(ModuleOpenCallback open, ModuleCloseCallback close, ModuleReadCallback read,
-                            ModuleSeekCallback seek, ModuleTellCallback tell) {
-    // A partial set would leave the wrappers calling a missing operation, so it counts as none.
-    if (open && close && read && seek && tell) {
-        installed = {open, close, read, seek, tell};
-    } else {
-        installed = {};
-    }
-}
-
-bool moduleFileCallbacksInstalled() {
-    return installed.open != nullptr;
-}
-
-ModuleFile* moduleFileOpen(const char* name) {
-    if (!installed.open) return nullptr;
+ModuleFile* moduleFileOpen(const ModuleFileCallbacks& callbacks, const char* name) {
+    // A partial set would leave the wrappers calling a missing operation, so it opens nothing.
+    if (!moduleFileCallbacksComplete(callbacks)) return nullptr;
     auto* file = static_cast<ModuleFile*>(std::calloc(1, sizeof(ModuleFile)));
     if (!file) return nullptr;
-    file->handle = installed.open(name);
+    file->callbacks = callbacks;
+    file->handle = callbacks.open(callbacks.source, name);
     if (file->handle == 0) {
         std::free(file);
         return nullptr;
@@ -34,22 +22,18 @@ ModuleFile* moduleFileOpen(const char* name) {
 
 void moduleFileClose(ModuleFile* file) {
     if (!file) return;
-    // The set can only have been cleared after the open; the record is released all the same.
-    if (installed.close) installed.close(file->handle);
+    file->callbacks.close(file->handle);
     std::free(file);
 }
 
 int32_t moduleFileRead(void* buffer, int32_t count, ModuleFile* file) {
-    if (!file || !installed.read) return 0;
-    return installed.read(buffer, count, file->handle);
+    return file ? file->callbacks.read(buffer, count, file->handle) : 0;
 }
 
 int32_t moduleFileSeek(ModuleFile* file, int32_t offset, int32_t mode) {
-    if (!file || !installed.seek) return 0;
-    return installed.seek(file->handle, offset, mode);
+    return file ? file->callbacks.seek(file->handle, offset, mode) : 0;
 }
 
 int32_t moduleFileTell(ModuleFile* file) {
-    if (!file || !installed.tell) return 0;
-    return installed.tell(file->handle);
+    return file ? file->callbacks.tell(file->handle) : 0;
 }

@@ -8,32 +8,34 @@ using ModuleHandle = intptr_t; // what open returns; 0 means the open failed
 inline constexpr int32_t SeekFromStart = 0;
 inline constexpr int32_t SeekFromCurrent = 1;
 
-using ModuleOpenCallback = ModuleHandle (*)(const char* name);
+// open is handed the source the callbacks were given with (the bytes, the folder, ... they read from).
+using ModuleOpenCallback = ModuleHandle (*)(void* source, const char* name);
 using ModuleCloseCallback = int32_t (*)(ModuleHandle handle);
 using ModuleReadCallback = int32_t (*)(void* buffer, int32_t count, ModuleHandle handle);
 using ModuleSeekCallback = int32_t (*)(ModuleHandle handle, int32_t offset, int32_t mode);
 using ModuleTellCallback = int32_t (*)(ModuleHandle handle);
 
+// One stream to load from: the five operations and what open reads from. A load is given one; nothing is
+// installed, so loads on several threads never meet.
 struct ModuleFileCallbacks {
     ModuleOpenCallback open;
     ModuleCloseCallback close;
     ModuleReadCallback read; // returns the bytes actually placed in the buffer
     ModuleSeekCallback seek; // a position past the end stops at the end
     ModuleTellCallback tell; // bytes from the start
+    void* source;
 };
 
-// One open module.
+// One open module and the operations it was opened with.
 struct ModuleFile {
     ModuleHandle handle;
+    ModuleFileCallbacks callbacks;
 };
 
-// Installs all five operations, replacing any set before; if any one is null, clears all five.
-void setModuleFileCallbacks(ModuleOpenCallback open, ModuleCloseCallback close, ModuleReadCallback read,
-                            ModuleSeekCallback seek, ModuleTellCallback tell);
-// True while a complete set of the five operations is installed.
-bool moduleFileCallbacksInstalled();
-// Opens name through the installed set; null when none is installed or open returns 0.
-ModuleFile* moduleFileOpen(const char* name);
+// True when all five operations are there.
+bool moduleFileCallbacksComplete(const ModuleFileCallbacks& callbacks);
+// Opens name through callbacks; null when one of the five is missing or open returns 0.
+ModuleFile* moduleFileOpen(const ModuleFileCallbacks& callbacks, const char* name);
 // Closes and releases the file; does nothing for null.
 void moduleFileClose(ModuleFile* file);
 // Reads up to count bytes; returns the bytes delivered, 0 for a null file.

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr uint8_t KeyOffNote = 255;     // stored in place of the file's key-off note
-inline constexpr uint8_t FileKeyOffNote = 97;  // the key-off note as the file stores it
-inline constexpr uint8_t HighestNote = 96;     // notes 1..96 sound
+inline constexpr uint8_t KeyOffNote = 255;    // stored in place of the file's key-off note
+inline constexpr uint8_t FileKeyOffNote = 97; // the key-off note as the file stores it
+inline constexpr uint8_t HighestNote = 96;    // notes 1..96 sound
 inline constexpr uint8_t HighestInstrument = 128;
 
 inline constexpr uint8_t LoopNone = 1;
@@ -18,25 +18,29 @@ inline constexpr int MaxSamplesPerInstrument = 16;
 inline constexpr int KeymapSize = 96;
 inline constexpr int EnvelopePointSlots = 20;
 inline constexpr int LoadedEnvelopePoints = 12;
-inline constexpr int SampleGuardFrames = 8;  // readable frames past a sample's end
+inline constexpr int SampleGuardFrames = 8; // readable frames past a sample's end
 
 inline constexpr uint8_t EnvelopeOn = 0x01;
 inline constexpr uint8_t EnvelopeSustain = 0x02;
 inline constexpr uint8_t EnvelopeLoop = 0x04;
 
-inline constexpr uint16_t LinearFrequencyFlag = 0x0001;  // Module::flags bit 0
+inline constexpr uint16_t LinearFrequencyFlag = 0x0001; // Module::flags bit 0
 
 struct Module;
+struct MusicChannel;
+struct MixVoice;
 
-// Advances a song by one tick; the loader installs the sequencer's advanceTick.
+// Advances a song by one tick (the sequencer's advanceTick, set by the program that plays the song).
 using TickHandler = void (*)(Module& song);
+// Runs first in freeModule, so that whatever plays the song lets go of it before its memory goes.
+using SongReleaseHook = void (*)(Module& song, void* context);
 // Writes byteCount bytes of plain (not delta-coded) frames into buffer; its result is ignored.
-using SampleLoadCallback = int32_t (*)(void* buffer, int32_t byteCount, int32_t bitsPerSample, int32_t instrumentIndex,
-                                       int32_t sampleSlot);
+using SampleLoadCallback = int32_t (*)(void* buffer, int32_t byteCount, int32_t bitsPerSample,
+                                       int32_t instrumentIndex, int32_t sampleSlot);
 
 struct PatternCell {
-    uint8_t note;  // 0 none, 1..96, KeyOffNote
-    uint8_t instrument;  // 0 none, 1..128
+    uint8_t note;       // 0 none, 1..96, KeyOffNote
+    uint8_t instrument; // 0 none, 1..128
     uint8_t volumeColumn;
     uint8_t effect;
     uint8_t effectParam;
@@ -44,7 +48,7 @@ struct PatternCell {
 
 struct Pattern {
     int32_t rowCount;
-    PatternCell* cells;  // rowCount x channelCount, row-major; owned
+    PatternCell* cells; // rowCount x channelCount, row-major; owned
 };
 
 struct EnvelopePoint {
@@ -53,7 +57,7 @@ struct EnvelopePoint {
 };
 
 struct Sample {
-    int16_t* data;  // length + SampleGuardFrames frames, owned; null when length is 0
+    int16_t* data; // length + SampleGuardFrames frames, owned; null when length is 0
     uint32_t length;
     uint32_t loopStart;
     uint32_t loopLength;
@@ -67,7 +71,7 @@ struct Sample {
 
 struct Instrument {
     int32_t sampleCount;
-    Sample* samples[MaxSamplesPerInstrument];  // past sampleCount: &emptySample, never null
+    Sample* samples[MaxSamplesPerInstrument]; // past sampleCount: &emptySample, never null
     uint8_t keymap[KeymapSize];
     EnvelopePoint volumeEnvelopePoints[EnvelopePointSlots];
     EnvelopePoint panningEnvelopePoints[EnvelopePointSlots];
@@ -89,8 +93,8 @@ struct Instrument {
 };
 
 struct Module {
-    Pattern* patterns;  // patternSlotCount, owned
-    Instrument* instruments;  // instrumentCount, owned
+    Pattern* patterns;       // patternSlotCount, owned
+    Instrument* instruments; // instrumentCount, owned
     int32_t samplesToNextTick;
     int32_t samplesPerTick;
     int16_t songLength;
@@ -114,9 +118,16 @@ struct Module {
     int32_t patternDelay;
     int32_t nextRow;
     int32_t nextOrder;
-    int32_t nextPatternRow;  // where the next pattern starts when this one ends by itself (a loop's row)
+    int32_t nextPatternRow; // where the next pattern starts when this one ends by itself (a loop's row)
     TickHandler tickHandler;
     SampleLoadCallback sampleLoader;
+    // What the program that plays the song binds to it; the loader leaves them 0. Each song has its own,
+    // so that songs play side by side on any threads.
+    int32_t mixRate;        // output frames per second the tick length and the voice steps follow
+    MusicChannel* channels; // the player's channel table: MaxChannels channels
+    MixVoice* voices;       // the player's voice table: the mixer's slots
+    SongReleaseHook releaseHook;
+    void* releaseContext;
 };
 
 // One of an instrument's two envelopes, seen as a unit: a view over the Instrument's fields.
@@ -129,9 +140,9 @@ struct Envelope {
     uint8_t flags;
 };
 
-// The shared all-zero records that stand in for anything a song names but lacks; never freed.
-extern Sample emptySample;
-extern Instrument emptyInstrument;
+// The shared all-zero records that stand in for anything a song names but lacks; never written or freed.
+extern const Sample emptySample;
+extern const Instrument emptyInstrument;
 
 // The volume envelope of an instrument, as stored.
 inline Envelope volumeEnvelope(const Instrument& instrument) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/loading/loader_hooks.h"
 #include "player/loading/module_loader.h"
 #include "player/loading/sample_preparation.h"
 #include "player/loading/xm_signature.h"
@@ -372,7 +371,8 @@ bool allocateInstruments(Module& song, XmInput& in, int32_t fileInstruments) {
     if (!song.instruments) return outOfMemory(in);
     // Every slot is filled first, so an instrument the data end cuts short still names no null sample.
     for (int32_t i = 0; i < song.instrumentCount; ++i)
-        for (Sample*& slot : song.instruments[i].samples) slot = &emptySample;
+        // Never written through: the replay and the mixer read samples only.
+        for (Sample*& slot : song.instruments[i].samples) slot = const_cast<Sample*>(&emptySample);
     return true;
 }
 
@@ -404,7 +404,6 @@ bool readInstrumentsFirst(Module& song, XmInput& in, int32_t filePatterns, int32
 
 // The whole module in one layout; in.ranOut tells afterwards whether its sizes fitted the file.
 bool readInLayout(Module& song, XmInput& in) {
-    song.tickHandler = loadedTickHandler();
     song.initialGlobalVolume = InitialGlobalVolume;
 
     seekTo(in, HeaderSizeOffset);

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "player/loading/mix_rate.h"
 #include "player/loading/module_records.h"
+#include "player/output/song_player.h"
+#include "player/replay/mix_rate.h"
 
 inline constexpr int32_t BlockMs = 20;            // the ring is refilled in blocks of this length
 inline constexpr int32_t BlockFrameAlignment = 4; // a block's frame count is a multiple of this
@@ -19,25 +20,31 @@ struct SongPosition {
     int16_t bpm;
 };
 
-// Frames per block: 20 ms rounded up to a multiple of 4 frames (884 at 44 100 Hz).
-constexpr int32_t streamBlockFrames() {
-    return (mixRate * BlockMs / MillisecondsPerSecond + BlockFrameAlignment - 1) / BlockFrameAlignment *
+// Frames per block at rate: 20 ms rounded up to a multiple of 4 frames (884 at 44 100 Hz).
+constexpr int32_t blockFramesAt(int32_t rate) {
+    return (rate * BlockMs / MillisecondsPerSecond + BlockFrameAlignment - 1) / BlockFrameAlignment *
            BlockFrameAlignment;
+}
+// Frames per block of the device stream, which plays at DefaultMixRate.
+constexpr int32_t streamBlockFrames() {
+    return blockFramesAt(DefaultMixRate);
 }
 // Frames in the device ring: twice HalfRingMs in whole blocks (88 400 at 44 100 Hz).
 constexpr int32_t streamBufferFrames() {
     return 2 * (HalfRingMs / BlockMs) * streamBlockFrames();
 }
 
-// True when the stream can play song: a tick handler, a tempo above 0 and 1 to 32 channels.
+// True when a player can play song: a tempo above 0, 1 to 32 channels and, when it has one bound, a
+// supported rate.
 bool songCanPlay(const Module& song);
-// Play start without a device: ramp settings, all voices, the song's playback fields and its channels, and
-// the output figures.
-void resetForPlayStart(Module& song);
+// Play start without a device: song bound to player (its tables, its rate or DefaultMixRate, the
+// sequencer as tick handler unless it has one), all voices, the song's playback fields and its channels
+// reset, and the output figures cleared. The controls stay as they were.
+void resetForPlayStart(SongPlayer& player, Module& song);
 // Clears frames of mix and mixes them with a tick handler call whenever a tick is due; takes a requested
 // order jump first and idles muted channels after every tick. What renderBlock does before the gain.
-SongPosition mixBlock(Module& song, float* mix, int32_t frames);
+SongPosition mixBlock(SongPlayer& player, float* mix, int32_t frames);
 // Clears frames of mix, mixes them with a tick handler call whenever a tick is due, converts them into pcm;
 // takes a requested order jump first, idles muted channels after every tick, applies gain and fade before
 // conversion (playback_controls.h).
-SongPosition renderBlock(Module& song, float* mix, int16_t* pcm, int32_t frames);
+SongPosition renderBlock(SongPlayer& player, float* mix, int16_t* pcm, int32_t frames);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/loading/voice_records.h"
 #include "player/output/mix_voice.h"
 #include "player/output/mixer_loops.h"
 #include "player/output/playback_controls.h"
@@ -37,8 +36,9 @@ double slotLevel(const MixVoice& voice, int32_t frames) {
 
 } // namespace
 
-void measureChannelLevels(int32_t channelCount, int32_t frames, uint8_t* levels) {
-    const double gain = playbackControls.gain.load(std::memory_order_relaxed);
+void measureChannelLevels(const SongPlayer& player, int32_t channelCount, int32_t frames, uint8_t* levels) {
+    const double gain = player.controls.gain.load(std::memory_order_relaxed);
+    const MixVoice* voices = player.tables.voices;
     for (int32_t c = 0; c < std::min(channelCount, TwinSlotDistance); ++c) {
         const double peak =
             std::max(slotLevel(voices[c], frames), slotLevel(voices[c + TwinSlotDistance], frames));

@@ -3,12 +3,13 @@
 #pragma once
 #include <cstdint>
 
-#include "player/loading/mix_rate.h"
+#include "player/output/song_player.h"
+#include "player/replay/mix_rate.h"
 
 inline constexpr int32_t FullLevel = 255;   // a level of full scale; 0 is silence
 inline constexpr int32_t HeardLevelMs = 50; // a meter shows the peak of the sound heard over this long
-inline constexpr int32_t HeardLevelFrames = mixRate * HeardLevelMs / 1000;
+inline constexpr int32_t HeardLevelFrames = DefaultMixRate * HeardLevelMs / 1000; // of the device stream
 
-// Levels of the first channelCount channels (both voice slots of each, the one sounding and the one
-// ramping out) over the frames frames the mixer has just rendered, into levels (0 to FullLevel).
-void measureChannelLevels(int32_t channelCount, int32_t frames, uint8_t* levels);
+// Levels of the player's first channelCount channels (both voice slots of each, the one sounding and the
+// one ramping out) over the frames frames the mixer has just rendered, into levels (0 to FullLevel).
+void measureChannelLevels(const SongPlayer& player, int32_t channelCount, int32_t frames, uint8_t* levels);

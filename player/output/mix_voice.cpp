@@ -16,14 +16,6 @@ namespace {
 
 constexpr int32_t ReferenceRampFrames = 128; // the ramp's length at the reference rate
 constexpr int32_t ReferenceRate = 44100;
-constexpr int32_t RampFramesAtMixRate = mixRate * ReferenceRampFrames / ReferenceRate;
-
-} // namespace
-
-int32_t rampFrames = RampFramesAtMixRate;
-float inverseRampFrames = 1.0f / static_cast<float>(RampFramesAtMixRate);
-
-namespace {
 
 using Fixed = int64_t; // a 32.32 position or distance, signed
 
@@ -60,8 +52,9 @@ float appliedGainFactor(int32_t applied) {
 }
 
 // Stored as float and only ever added to float levels, so the rounding of this double product stays.
-float rampStepOf(int32_t diff) {
-    return diff != 0 ? static_cast<float>(diff * static_cast<double>(OneOver255) * inverseRampFrames) : 0.0f;
+float rampStepOf(int32_t diff, const RampSettings& ramps) {
+    return diff != 0 ? static_cast<float>(diff * static_cast<double>(OneOver255) * ramps.inverseFrames)
+                     : 0.0f;
 }
 
 enum class LoopKind { None, Forward, PingPong };
@@ -238,7 +231,7 @@ RunPlan planRun(MixVoice& voice, const Bounds& bounds, uint64_t step, Fixed& pos
 
 // Goes on with the ramp under way while its targets stand, else starts one from the applied gains to the
 // voice's volumes (none when they are already there).
-RampPlan planRamp(MixVoice& voice) {
+RampPlan planRamp(MixVoice& voice, const RampSettings& ramps) {
     if (voice.rampFramesLeft != 0 && voice.leftVolume == voice.rampLeftTarget &&
         voice.rightVolume == voice.rampRightTarget)
         return {voice.rampStepLeft, voice.rampStepRight, voice.rampFramesLeft};
@@ -249,8 +242,8 @@ RampPlan planRamp(MixVoice& voice) {
     const int32_t diffRight =
         voice.rightVolume -
         static_cast<int32_t>(static_cast<uint32_t>(voice.currentRight) >> AppliedStepBits);
-    const RampPlan ramp{rampStepOf(diffLeft), rampStepOf(diffRight),
-                        diffLeft != 0 || diffRight != 0 ? rampFrames : 0};
+    const RampPlan ramp{rampStepOf(diffLeft, ramps), rampStepOf(diffRight, ramps),
+                        diffLeft != 0 || diffRight != 0 ? ramps.frames : 0};
     voice.rampStepLeft = ramp.stepLeft;
     voice.rampStepRight = ramp.stepRight;
     voice.rampFramesLeft = ramp.frames;
@@ -306,7 +299,8 @@ bool crossBoundary(MixVoice& voice, Fixed& position, const Bounds& bounds) {
     return true;
 }
 
-void mixSlot(MixVoice& voice, float* out, int32_t count, const mixer_loops::FrameLoops& loops) {
+void mixSlot(MixVoice& voice, const RampSettings& ramps, float* out, int32_t count,
+             const mixer_loops::FrameLoops& loops) {
     const Sample& sample = *voice.sample;
     if (!sample.data || sample.length == 0) { // nothing to read: idle at once
         stopVoice(voice);
@@ -322,7 +316,7 @@ void mixSlot(MixVoice& voice, float* out, int32_t count, const mixer_loops::Fram
     int32_t remaining = count;
     for (;;) {
         const RunPlan run = planRun(voice, bounds, step, position, remaining);
-        const RampPlan ramp = planRamp(voice);
+        const RampPlan ramp = planRamp(voice, ramps);
         const int32_t n = ramp.frames > 0 && run.frames > ramp.frames ? ramp.frames : run.frames;
         const uint64_t delta = voice.direction != DirectionForward ? 0 - step : step; // 32.32 wraps round
         position = renderRun(voice, cursor, n, sample.data, position, delta, ramp, loops);
@@ -340,16 +334,17 @@ void mixSlot(MixVoice& voice, float* out, int32_t count, const mixer_loops::Fram
 
 } // namespace
 
-void initRampSettings() {
-    rampFrames = RampFramesAtMixRate;
-    inverseRampFrames = 1.0f / static_cast<float>(rampFrames);
+RampSettings rampSettingsFor(int32_t mixRate) {
+    const int32_t frames =
+        std::max<int32_t>(static_cast<int32_t>(int64_t{mixRate} * ReferenceRampFrames / ReferenceRate), 1);
+    return {frames, 1.0f / static_cast<float>(frames)};
 }
 
-void mixVoices(float* out, int32_t count) {
+void mixVoices(MixVoice* voices, const RampSettings& ramps, float* out, int32_t count) {
     if (count <= 0 || !out) return;
     const mixer_loops::FrameLoops& loops = mixer_loops::activeFrameLoops();
     for (int s = 0; s < MixedVoiceSlots; ++s) {
-        if (voices[s].sample) mixSlot(voices[s], out, count, loops);
+        if (voices[s].sample) mixSlot(voices[s], ramps, out, count, loops);
     }
 }
 

@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "player/output/block_render.h"
-#include "player/output/output_stream.h"
+
+namespace {
+constexpr float FloatFullScale = 32768.0f; // the float of a 16-bit value's full scale is 1.0
+} // namespace
 
 bool beginOfflineRender(OfflineRender& render, Module* song) {
-    render = {};
-    if (!song || !songCanPlay(*song) || streamPlaying()) return false;
-    render.blockFrames = streamBlockFrames();
+    endOfflineRender(render);
+    if (!song || !songCanPlay(*song)) return false;
+    render.blockFrames = blockFramesAt(playedMixRate(*song));
     render.mixAllocation = std::calloc(static_cast<size_t>(render.blockFrames), 2 * sizeof(float));
     render.block =
         static_cast<int16_t*>(std::calloc(static_cast<size_t>(render.blockFrames), 2 * sizeof(int16_t)));
@@ -18,18 +21,18 @@ bool beginOfflineRender(OfflineRender& render, Module* song) {
         endOfflineRender(render);
         return false;
     }
-    resetForPlayStart(*song);
-    render.song = song;
+    resetForPlayStart(render.player, *song);
     render.blockRead = render.blockFrames;
     return true;
 }
 
 void renderOffline(OfflineRender& render, int16_t* pcm, int32_t frames) {
-    if (!render.song || !pcm) return;
+    if (!render.player.song || !pcm) return;
+    auto* mix = static_cast<float*>(render.mixAllocation);
     while (frames > 0) {
         if (render.blockRead == render.blockFrames && frames >= render.blockFrames) {
             // A whole block wanted: straight into the caller's buffer, without the copy.
-            renderBlock(*render.song, static_cast<float*>(render.mixAllocation), pcm, render.blockFrames);
+            renderBlock(render.player, mix, pcm, render.blockFrames);
             pcm += 2 * static_cast<size_t>(render.blockFrames);
             frames -= render.blockFrames;
             render.framesRendered += render.blockFrames;
@@ -37,8 +40,7 @@ void renderOffline(OfflineRender& render, int16_t* pcm, int32_t frames) {
         }
         if (render.blockRead == render.blockFrames) {
             // Whole blocks, as the stream fills them, so that ramps and ticks fall on the same frames.
-            renderBlock(*render.song, static_cast<float*>(render.mixAllocation), render.block,
-                        render.blockFrames);
+            renderBlock(render.player, mix, render.block, render.blockFrames);
             render.blockRead = 0;
         }
         const int32_t n = std::min(frames, render.blockFrames - render.blockRead);
@@ -51,8 +53,33 @@ void renderOffline(OfflineRender& render, int16_t* pcm, int32_t frames) {
     }
 }
 
+void renderOfflineFloat(OfflineRender& render, float* out, int32_t frames) {
+    if (!render.player.song || !out) return;
+    // The mix buffer holds the block being handed out, gain and fade applied, until the next is rendered.
+    const auto* mix = static_cast<const float*>(render.mixAllocation);
+    while (frames > 0) {
+        if (render.blockRead == render.blockFrames) {
+            renderBlock(render.player, static_cast<float*>(render.mixAllocation), render.block,
+                        render.blockFrames);
+            render.blockRead = 0;
+        }
+        const int32_t n = std::min(frames, render.blockFrames - render.blockRead);
+        const float* from = mix + 2 * static_cast<size_t>(render.blockRead);
+        for (int32_t i = 0; i < 2 * n; ++i) out[i] = from[i] / FloatFullScale;
+        out += 2 * static_cast<size_t>(n);
+        frames -= n;
+        render.blockRead += n;
+        render.framesRendered += n;
+    }
+}
+
 void endOfflineRender(OfflineRender& render) {
     std::free(render.mixAllocation);
     std::free(render.block);
-    render = {};
+    render.player.song = nullptr;
+    render.mixAllocation = nullptr;
+    render.block = nullptr;
+    render.blockFrames = 0;
+    render.blockRead = 0;
+    render.framesRendered = 0;
 }

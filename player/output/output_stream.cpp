@@ -4,10 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
-#include "player/loading/loader_hooks.h"
-#include "player/loading/module_file.h"
 #include "player/output/block_render.h"
 #include "player/output/channel_levels.h"
 #include "player/output/pcm_format.h"
@@ -17,35 +16,6 @@
 
 namespace {
 
-struct OutputStream {
-    Module* song;
-    // Flags between the caller's thread and the output thread, in place of a lock: sequentially consistent,
-    // so each write is seen by the other thread in the order it was made.
-    std::atomic<uint8_t> stopRequested;
-    std::atomic<uint8_t> fillingBlock;
-    std::atomic<uint8_t> threadFinished{1}; // 1 while no output thread runs
-    std::thread* outputThread;
-    int32_t nextBlock;
-    WaveDevice* device;
-    int16_t* pcmBuffer;
-    float* mixBuffer;
-    void* mixAllocation;  // the unaligned allocation behind mixBuffer
-    bool buffersAttached; // the ring's buffers belong to the caller of attachStreamBuffers
-    bool polledByCaller;  // no output thread: the caller runs the polling passes (pollOutputStream)
-    int32_t blockFrames;
-    int32_t bufferFrames;
-    int32_t blockCount;
-    StreamStartFailure startFailure;
-    // The song position at each block's first frame, written by the thread that fills the block.
-    std::atomic<uint64_t> blockPositions[MaxStreamBlocks];
-    // Channel levels by the device's block number from play start: a ring block is refilled as soon as it
-    // is played, so the levels of what was heard are kept apart from it, for longer than the ring.
-    int64_t fillingDeviceBlock; // the device block number the block being filled will be heard as
-    std::atomic<uint8_t> levelHistory[2 * MaxStreamBlocks][MaxChannels];
-};
-
-OutputStream outputStream{};
-
 constexpr size_t MixAlignment = 16;
 constexpr size_t MixSlackBytes = 256;
 constexpr auto PollInterval = std::chrono::milliseconds(5);
@@ -54,16 +24,38 @@ constexpr int32_t JumpMarginBlocks = 2;
 constexpr int64_t LevelHistoryBlocks = 2 * MaxStreamBlocks;
 
 // Sleeps until no block fill is under way; the filling thread wakes it as it leaves one.
-void waitForBlockFill() {
-    while (outputStream.fillingBlock.load() != 0) outputStream.fillingBlock.wait(1);
+void waitForBlockFill(OutputStream& stream) {
+    while (stream.fillingBlock.load() != 0) stream.fillingBlock.wait(1);
 }
 
 // The stream's half of a song's release: a block fill in progress may still read the song, and nothing may
-// play it once its memory is gone. Installed whenever the stream takes a song, so a song it ever held is
+// play it once its memory is gone. Set on the song whenever the stream takes it, so a song it holds is
 // stopped before it is freed.
-void stopBeforeRelease(Module& song) {
-    waitForBlockFill();
-    stopModule(&song);
+void stopBeforeRelease(Module& /*song*/, void* context) {
+    OutputStream& stream = *static_cast<OutputStream*>(context);
+    waitForBlockFill(stream);
+    stopModule(stream);
+}
+
+// The song becomes the stream's: the one it held before is let go.
+void bindSong(OutputStream& stream, Module& song) {
+    Module* held = stream.player.song;
+    if (held && held != &song && held->releaseContext == &stream) {
+        held->releaseHook = nullptr;
+        held->releaseContext = nullptr;
+    }
+    song.releaseHook = stopBeforeRelease;
+    song.releaseContext = &stream;
+    stream.player.song = &song;
+}
+
+void unbindSong(OutputStream& stream) {
+    Module* held = stream.player.song;
+    if (held && held->releaseContext == &stream) {
+        held->releaseHook = nullptr;
+        held->releaseContext = nullptr;
+    }
+    stream.player.song = nullptr;
 }
 
 uint64_t packPosition(const SongPosition& position) {
@@ -78,15 +70,15 @@ int32_t unpackField(uint64_t packed, int shift) {
 }
 
 // The output thread, or null when the system cannot start one (no exception leaves the player).
-std::thread* startOutputThread() {
+std::thread* startOutputThread(OutputStream& stream) {
     try {
-        return new std::thread(outputThreadLoop);
+        return new std::thread(outputThreadLoop, std::ref(stream));
     } catch (...) {
         return nullptr;
     }
 }
 
-void releaseBuffers() {
+void releaseBuffers(OutputStream& outputStream) {
     std::free(outputStream.mixAllocation);
     outputStream.mixAllocation = nullptr;
     outputStream.mixBuffer = nullptr;
@@ -96,12 +88,12 @@ void releaseBuffers() {
     outputStream.buffersAttached = false;
 }
 
-bool refuse(StreamStartFailure failure) {
+bool refuse(OutputStream& outputStream, StreamStartFailure failure) {
     outputStream.startFailure = failure;
     return false;
 }
 
-bool allocateBuffers() {
+bool allocateBuffers(OutputStream& outputStream) {
     const auto frames = static_cast<size_t>(outputStream.bufferFrames);
     outputStream.pcmBuffer = static_cast<int16_t*>(std::calloc(2 * frames, sizeof(int16_t)));
     outputStream.mixAllocation = std::calloc(frames * 2 * sizeof(float) + MixSlackBytes, 1);
@@ -113,39 +105,38 @@ bool allocateBuffers() {
 
 } // namespace
 
-bool playModule(Module* song) {
-    return playModuleFrom(song, 0);
+bool playModule(OutputStream& stream, Module* song) {
+    return playModuleFrom(stream, song, 0);
 }
 
-bool playModuleFrom(Module* song, int64_t frame) {
-    if (!song) return refuse(StreamStartFailure::NoSong);
-    stopModule(song);
-    if (!moduleFileCallbacksInstalled()) return refuse(StreamStartFailure::NoStreamCallbacks);
-    // No tick length or no channel table for it: nothing starts.
-    if (!songCanPlay(*song)) return refuse(StreamStartFailure::SongCannotPlay);
+bool playModuleFrom(OutputStream& outputStream, Module* song, int64_t frame) {
+    if (!song) return refuse(outputStream, StreamStartFailure::NoSong);
+    stopModule(outputStream);
+    // No tick length, no channel table for it, or not the device's rate: nothing starts.
+    if (!songCanPlay(*song) || playedMixRate(*song) != DefaultMixRate)
+        return refuse(outputStream, StreamStartFailure::SongCannotPlay);
     outputStream.blockFrames = streamBlockFrames();
     outputStream.bufferFrames = streamBufferFrames();
     outputStream.blockCount = outputStream.bufferFrames / outputStream.blockFrames;
-    resetForPlayStart(*song);
-    setSongReleaseHook(stopBeforeRelease);
-    outputStream.song = song;
+    resetForPlayStart(outputStream.player, *song);
+    bindSong(outputStream, *song);
     outputStream.device = openWaveDevice();
-    if (!outputStream.device) return refuse(StreamStartFailure::NoDevice); // bound, silent
-    if (!allocateBuffers()) {
+    if (!outputStream.device) return refuse(outputStream, StreamStartFailure::NoDevice); // bound, silent
+    if (!allocateBuffers(outputStream)) {
         // Out of memory: back to bound, silent, as if the device could not be opened.
-        releaseBuffers();
+        releaseBuffers(outputStream);
         closeWaveDevice(outputStream.device);
         outputStream.device = nullptr;
-        return refuse(StreamStartFailure::OutOfMemory);
+        return refuse(outputStream, StreamStartFailure::OutOfMemory);
     }
     outputStream.fillingDeviceBlock = 0;
     const int64_t blocks = streamStartFrame(frame) / outputStream.blockFrames;
     if (blocks > 0) {
-        skipSongBlocks(*song, outputStream.mixBuffer, outputStream.blockFrames, blocks);
-        resetPlaybackFigures();
+        skipSongBlocks(outputStream.player, outputStream.mixBuffer, outputStream.blockFrames, blocks);
+        resetPlaybackFigures(outputStream.player.controls);
     }
     do {
-        fillBlock();
+        fillBlock(outputStream);
     } while (outputStream.nextBlock != 0);
     waveDevicePublish(outputStream.device);
     waveDevicePlayLoop(outputStream.device, outputStream.pcmBuffer, outputStream.bufferFrames);
@@ -156,20 +147,19 @@ bool playModuleFrom(Module* song, int64_t frame) {
         return true;
     }
     outputStream.threadFinished = 0;
-    outputStream.outputThread = startOutputThread();
+    outputStream.outputThread = startOutputThread(outputStream);
     if (!outputStream.outputThread) {
         outputStream.threadFinished = 1;
-        stopModule(song);
-        return refuse(StreamStartFailure::NoThread);
+        stopModule(outputStream);
+        return refuse(outputStream, StreamStartFailure::NoThread);
     }
     outputStream.startFailure = StreamStartFailure::None;
     return true;
 }
 
-bool stopModule(Module* song) {
-    if (!song) return false;
+void stopModule(OutputStream& outputStream) {
     outputStream.stopRequested = 1;
-    waitForBlockFill();
+    waitForBlockFill(outputStream);
     if (outputStream.outputThread) {
         // It ends after its polling pass: the join is the wait.
         outputStream.outputThread->join();
@@ -177,25 +167,23 @@ bool stopModule(Module* song) {
         outputStream.outputThread = nullptr;
     }
     outputStream.polledByCaller = false;
-    releaseBuffers();
-    outputStream.song = nullptr;
+    releaseBuffers(outputStream);
+    unbindSong(outputStream);
     if (outputStream.device) {
         closeWaveDevice(outputStream.device);
         outputStream.device = nullptr;
     }
     outputStream.nextBlock = 0;
-    return true;
 }
 
-void fillBlock() {
-    OutputStream& stream = outputStream;
+void fillBlock(OutputStream& stream) {
     const int32_t start = stream.nextBlock * stream.blockFrames;
     const SongPosition position =
-        renderBlock(*stream.song, stream.mixBuffer + 2 * static_cast<size_t>(start),
+        renderBlock(stream.player, stream.mixBuffer + 2 * static_cast<size_t>(start),
                     stream.pcmBuffer + 2 * static_cast<size_t>(start), stream.blockFrames);
     stream.blockPositions[stream.nextBlock].store(packPosition(position), std::memory_order_relaxed);
     uint8_t levels[MaxChannels] = {};
-    measureChannelLevels(stream.song->channelCount, stream.blockFrames, levels);
+    measureChannelLevels(stream.player, stream.player.song->channelCount, stream.blockFrames, levels);
     auto& heardLevels = stream.levelHistory[stream.fillingDeviceBlock % LevelHistoryBlocks];
     for (int32_t c = 0; c < MaxChannels; ++c) heardLevels[c].store(levels[c], std::memory_order_relaxed);
     stream.fillingDeviceBlock += 1;
@@ -203,54 +191,51 @@ void fillBlock() {
     if (stream.nextBlock == stream.blockCount) stream.nextBlock = 0;
 }
 
-int32_t playingBlock(int64_t bytesPlayed) {
-    const OutputStream& stream = outputStream;
+int32_t playingBlock(const OutputStream& stream, int64_t bytesPlayed) {
     return static_cast<int32_t>(bytesPlayed / PcmBytesPerFrame % stream.bufferFrames / stream.blockFrames);
 }
 
-void refillPlayedBlocks(int64_t bytesPlayed) {
-    OutputStream& stream = outputStream;
-    const int32_t playing = playingBlock(bytesPlayed);
+void refillPlayedBlocks(OutputStream& stream, int64_t bytesPlayed) {
+    const int32_t playing = playingBlock(stream, bytesPlayed);
     // What is queued ahead belongs to the old position: rewrite it so that a jump is heard at once.
-    if (orderJumpPending()) {
+    if (orderJumpPending(stream.player.controls)) {
         stream.nextBlock = (playing + JumpMarginBlocks) % stream.blockCount;
         stream.fillingDeviceBlock = bytesPlayed / PcmBytesPerFrame / stream.blockFrames + JumpMarginBlocks;
     }
     while (stream.nextBlock != playing) {
         stream.fillingBlock = 1;
-        fillBlock();
+        fillBlock(stream);
         stream.fillingBlock = 0;
         stream.fillingBlock.notify_all();
         waveDevicePublish(stream.device);
     }
 }
 
-int outputThreadLoop() {
-    OutputStream& stream = outputStream;
+int outputThreadLoop(OutputStream& stream) {
     raiseOutputThreadPriority();
     while (stream.stopRequested == 0) {
-        refillPlayedBlocks(waveDeviceBytesPlayed(stream.device));
+        refillPlayedBlocks(stream, waveDeviceBytesPlayed(stream.device));
         std::this_thread::sleep_for(PollInterval);
     }
     stream.threadFinished = 1;
     return 0;
 }
 
-bool pauseModule(bool paused) {
-    if (!streamPlaying()) return false;
-    waveDeviceSetPaused(outputStream.device, paused);
+bool pauseModule(OutputStream& stream, bool paused) {
+    if (!streamPlaying(stream)) return false;
+    waveDeviceSetPaused(stream.device, paused);
     return true;
 }
 
-PlaybackPosition positionAtBytesPlayed(int64_t bytesPlayed) {
+PlaybackPosition positionAtBytesPlayed(const OutputStream& stream, int64_t bytesPlayed) {
     const uint64_t packed =
-        outputStream.blockPositions[playingBlock(bytesPlayed)].load(std::memory_order_relaxed);
+        stream.blockPositions[playingBlock(stream, bytesPlayed)].load(std::memory_order_relaxed);
     return {bytesPlayed / PcmBytesPerFrame, unpackField(packed, 0), unpackField(packed, 16),
             unpackField(packed, 32), unpackField(packed, 48)};
 }
 
-void channelLevelsAtBytesPlayed(int64_t bytesPlayed, uint8_t* levels, int32_t count) {
-    const OutputStream& stream = outputStream;
+void channelLevelsAtBytesPlayed(const OutputStream& stream, int64_t bytesPlayed, uint8_t* levels,
+                                int32_t count) {
     const int64_t played = bytesPlayed / PcmBytesPerFrame;
     const int64_t first = std::max<int64_t>(played - HeardLevelFrames + 1, 0) / stream.blockFrames;
     const int64_t last = played / stream.blockFrames;
@@ -263,58 +248,38 @@ void channelLevelsAtBytesPlayed(int64_t bytesPlayed, uint8_t* levels, int32_t co
     }
 }
 
-bool heardChannelLevels(uint8_t* levels, int32_t count) {
-    if (!streamPlaying()) return false;
-    channelLevelsAtBytesPlayed(waveDeviceBytesPlayed(outputStream.device), levels, count);
+bool heardChannelLevels(const OutputStream& stream, uint8_t* levels, int32_t count) {
+    if (!streamPlaying(stream)) return false;
+    channelLevelsAtBytesPlayed(stream, waveDeviceBytesPlayed(stream.device), levels, count);
     return true;
 }
 
-bool heardPosition(PlaybackPosition& position) {
-    if (!streamPlaying()) return false;
-    position = positionAtBytesPlayed(waveDeviceBytesPlayed(outputStream.device));
+bool heardPosition(const OutputStream& stream, PlaybackPosition& position) {
+    if (!streamPlaying(stream)) return false;
+    position = positionAtBytesPlayed(stream, waveDeviceBytesPlayed(stream.device));
     return true;
 }
 
-void pollOutputStream() {
-    OutputStream& stream = outputStream;
-    if (stream.polledByCaller && stream.device) refillPlayedBlocks(waveDeviceBytesPlayed(stream.device));
+void pollOutputStream(OutputStream& stream) {
+    if (stream.polledByCaller && stream.device)
+        refillPlayedBlocks(stream, waveDeviceBytesPlayed(stream.device));
 }
 
-bool streamPlaying() {
-    return outputStream.device != nullptr &&
-           (outputStream.outputThread != nullptr || outputStream.polledByCaller);
+bool streamPlaying(const OutputStream& stream) {
+    return stream.device != nullptr && (stream.outputThread != nullptr || stream.polledByCaller);
 }
 
-const Module* streamSong() {
-    return outputStream.song;
-}
-
-bool streamHoldsResources() {
-    const OutputStream& stream = outputStream;
+bool streamHoldsResources(const OutputStream& stream) {
     return stream.device || stream.outputThread || stream.threadFinished == 0 || stream.pcmBuffer ||
            stream.mixBuffer || stream.mixAllocation;
 }
 
-StreamStartFailure streamStartFailure() {
-    return outputStream.startFailure;
-}
-
-StreamLayout streamLayout() {
-    const OutputStream& stream = outputStream;
-    return {stream.blockFrames, stream.bufferFrames, stream.blockCount, stream.mixBuffer, stream.pcmBuffer};
-}
-
-int32_t streamNextBlock() {
-    return outputStream.nextBlock;
-}
-
-bool attachStreamBuffers(Module& song, float* mix, int16_t* pcm, int32_t blockFrames, int32_t blockCount) {
-    OutputStream& stream = outputStream;
+bool attachStreamBuffers(OutputStream& stream, Module& song, float* mix, int16_t* pcm, int32_t blockFrames,
+                         int32_t blockCount) {
     if (stream.device || stream.outputThread || blockCount < 1 || blockCount > MaxStreamBlocks ||
         blockFrames < 1 || !mix || !pcm)
         return false;
-    setSongReleaseHook(stopBeforeRelease);
-    stream.song = &song;
+    bindSong(stream, song);
     stream.blockFrames = blockFrames;
     stream.blockCount = blockCount;
     stream.bufferFrames = blockFrames * blockCount;
@@ -324,14 +289,4 @@ bool attachStreamBuffers(Module& song, float* mix, int16_t* pcm, int32_t blockFr
     stream.nextBlock = 0;
     stream.fillingDeviceBlock = 0;
     return true;
-}
-
-void detachStreamBuffers() {
-    OutputStream& stream = outputStream;
-    if (!stream.buffersAttached) return;
-    stream.song = nullptr;
-    stream.mixBuffer = nullptr;
-    stream.pcmBuffer = nullptr;
-    stream.buffersAttached = false;
-    stream.nextBlock = 0;
 }

@@ -6,8 +6,6 @@
 #include "player/output/mix_voice.h"
 #include "player/output/pcm_format.h"
 
-PlaybackControls playbackControls{{0}, {1.0f}, {NoFade}, {NoFade}, {NoOrderRequested}, {0}, {0}, {0.0f}};
-
 namespace {
 constexpr int32_t FigureLanes = 8; // enough for eight floats in one register
 
@@ -19,43 +17,43 @@ float fadeFactor(int64_t frame, int64_t start, int64_t end) {
 }
 } // namespace
 
-void resetPlaybackControls() {
-    playbackControls.mutedChannels = 0;
-    playbackControls.gain = 1.0f;
-    playbackControls.fadeStartFrame = NoFade;
-    playbackControls.fadeEndFrame = NoFade;
-    playbackControls.requestedOrder = NoOrderRequested;
-    resetPlaybackFigures();
+void resetPlaybackControls(PlaybackControls& controls) {
+    controls.mutedChannels = 0;
+    controls.gain = 1.0f;
+    controls.fadeStartFrame = NoFade;
+    controls.fadeEndFrame = NoFade;
+    controls.requestedOrder = NoOrderRequested;
+    resetPlaybackFigures(controls);
 }
 
-void resetPlaybackFigures() {
-    playbackControls.framesConverted = 0;
-    playbackControls.clippedValues = 0;
-    playbackControls.peak = 0.0f;
+void resetPlaybackFigures(PlaybackControls& controls) {
+    controls.framesConverted = 0;
+    controls.clippedValues = 0;
+    controls.peak = 0.0f;
 }
 
-void requestOrderJump(int32_t order) {
-    playbackControls.requestedOrder = std::max(order, 0);
+void requestOrderJump(PlaybackControls& controls, int32_t order) {
+    controls.requestedOrder = std::max(order, 0);
 }
 
-bool orderJumpPending() {
-    return playbackControls.requestedOrder.load() != NoOrderRequested;
+bool orderJumpPending(const PlaybackControls& controls) {
+    return controls.requestedOrder.load() != NoOrderRequested;
 }
 
-bool takeOrderJump(int32_t& order) {
-    order = playbackControls.requestedOrder.exchange(NoOrderRequested);
+bool takeOrderJump(PlaybackControls& controls, int32_t& order) {
+    order = controls.requestedOrder.exchange(NoOrderRequested);
     return order != NoOrderRequested;
 }
 
-void setFade(int64_t startFrame, int64_t endFrame) {
+void setFade(PlaybackControls& controls, int64_t startFrame, int64_t endFrame) {
     // End first to off, so the thread that renders never sees a new start with an old end.
-    playbackControls.fadeEndFrame = NoFade;
-    playbackControls.fadeStartFrame = std::min(startFrame, endFrame);
-    playbackControls.fadeEndFrame = endFrame;
+    controls.fadeEndFrame = NoFade;
+    controls.fadeStartFrame = std::min(startFrame, endFrame);
+    controls.fadeEndFrame = endFrame;
 }
 
-void silenceMutedChannels(int32_t channelCount) {
-    const uint32_t muted = playbackControls.mutedChannels.load(std::memory_order_relaxed);
+void silenceMutedChannels(const PlaybackControls& controls, MixVoice* voices, int32_t channelCount) {
+    const uint32_t muted = controls.mutedChannels.load(std::memory_order_relaxed);
     if (muted == 0) return;
     for (int32_t c = 0; c < std::min(channelCount, TwinSlotDistance); ++c) {
         if ((muted >> c & 1u) == 0) continue;
@@ -64,12 +62,12 @@ void silenceMutedChannels(int32_t channelCount) {
     }
 }
 
-void applyOutputGain(float* mix, int32_t frames) {
+void applyOutputGain(PlaybackControls& controls, float* mix, int32_t frames) {
     if (frames <= 0 || !mix) return;
-    const float gain = playbackControls.gain.load(std::memory_order_relaxed);
-    const int64_t first = playbackControls.framesConverted.load(std::memory_order_relaxed);
-    const int64_t fadeStart = playbackControls.fadeStartFrame.load(std::memory_order_relaxed);
-    const int64_t fadeEnd = playbackControls.fadeEndFrame.load(std::memory_order_relaxed);
+    const float gain = controls.gain.load(std::memory_order_relaxed);
+    const int64_t first = controls.framesConverted.load(std::memory_order_relaxed);
+    const int64_t fadeStart = controls.fadeStartFrame.load(std::memory_order_relaxed);
+    const int64_t fadeEnd = controls.fadeEndFrame.load(std::memory_order_relaxed);
     const int32_t values = 2 * frames;
     const bool fading = fadeEnd != NoFade && first + frames > fadeStart;
     if (fading) {
@@ -103,8 +101,8 @@ void applyOutputGain(float* mix, int32_t frames) {
         peak = std::max(peak, std::fabs(mix[i]));
         clipped += (mix[i] > PcmHighest) | (mix[i] < PcmLowest);
     }
-    if (peak > playbackControls.peak.load(std::memory_order_relaxed))
-        playbackControls.peak.store(peak, std::memory_order_relaxed);
-    playbackControls.clippedValues.fetch_add(clipped, std::memory_order_relaxed);
-    playbackControls.framesConverted.store(first + frames, std::memory_order_relaxed);
+    if (peak > controls.peak.load(std::memory_order_relaxed))
+        controls.peak.store(peak, std::memory_order_relaxed);
+    controls.clippedValues.fetch_add(clipped, std::memory_order_relaxed);
+    controls.framesConverted.store(first + frames, std::memory_order_relaxed);
 }

@@ -4,14 +4,16 @@
 #include "player/output/mix_voice.h"
 #include "player/output/playback_controls.h"
 
-void skipSongBlocks(Module& song, float* scratch, int32_t blockFrames, int64_t blocks) {
-    for (int64_t b = 0; b < blocks; ++b) mixBlock(song, scratch, blockFrames);
+void skipSongBlocks(SongPlayer& player, float* scratch, int32_t blockFrames, int64_t blocks) {
+    for (int64_t b = 0; b < blocks; ++b) mixBlock(player, scratch, blockFrames);
 }
 
 bool seekOfflineRender(OfflineRender& render, int64_t frame) {
-    if (!render.song || frame < 0) return false;
+    if (!render.player.song || frame < 0) return false;
+    SongPlayer& player = render.player;
+    PlaybackControls& controls = player.controls;
     if (frame < render.framesRendered) {
-        resetForPlayStart(*render.song);
+        resetForPlayStart(player, *player.song);
         render.framesRendered = 0;
         render.blockRead = render.blockFrames;
     }
@@ -20,26 +22,26 @@ bool seekOfflineRender(OfflineRender& render, int64_t frame) {
     if (frame - render.framesRendered < leftInBlock) {
         render.blockRead += static_cast<int32_t>(frame - render.framesRendered);
         render.framesRendered = frame;
-        resetPlaybackFigures();
-        playbackControls.framesConverted = render.blockFrames - render.blockRead;
+        resetPlaybackFigures(controls);
+        controls.framesConverted = render.blockFrames - render.blockRead;
         return true;
     }
     render.framesRendered += leftInBlock;
     render.blockRead = render.blockFrames;
     const int64_t blocks = (frame - render.framesRendered) / render.blockFrames;
-    skipSongBlocks(*render.song, static_cast<float*>(render.mixAllocation), render.blockFrames, blocks);
+    skipSongBlocks(player, static_cast<float*>(render.mixAllocation), render.blockFrames, blocks);
     render.framesRendered += blocks * render.blockFrames;
     const auto offset = static_cast<int32_t>(frame - render.framesRendered);
-    resetPlaybackFigures();
+    resetPlaybackFigures(controls);
     if (offset > 0) {
         // The block holding the frame is rendered whole, as the whole render has it; its frames before the
         // seek point number below 0 and are left out of the figures.
         auto* mix = static_cast<float*>(render.mixAllocation);
-        playbackControls.framesConverted = -offset;
-        mixBlock(*render.song, mix, render.blockFrames);
-        applyOutputGain(mix, offset);
-        resetPlaybackFigures();
-        applyOutputGain(mix + 2 * static_cast<size_t>(offset), render.blockFrames - offset);
+        controls.framesConverted = -offset;
+        mixBlock(player, mix, render.blockFrames);
+        applyOutputGain(controls, mix, offset);
+        resetPlaybackFigures(controls);
+        applyOutputGain(controls, mix + 2 * static_cast<size_t>(offset), render.blockFrames - offset);
         convertToPcm16(render.block, mix, render.blockFrames);
         render.blockRead = offset;
         render.framesRendered = frame;

@@ -55,7 +55,7 @@ inline constexpr uint8_t ExtraFinePortaDown = 0x2;
 // What the row tick knows of one channel when its effect is applied.
 struct ChannelRowState {
     const Instrument* instrument;
-    Sample* sample;
+    const Sample* sample;
     int32_t savedVolume; // volume, period and panning before this row (for EDy)
     int32_t savedPeriod;
     int32_t savedPanning;

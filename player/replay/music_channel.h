@@ -1,4 +1,4 @@
-// Per-channel replay state and the static table of 32 channels.
+// Per-channel replay state; a playing song's table of them is its player's (Module::channels).
 #pragma once
 #include <cstdint>
 
@@ -75,5 +75,3 @@ struct MusicChannel {
     uint8_t tremorSounding;    // the tremor is in its on phase; tremorCounter holds the ticks it has left
     uint8_t tremorSilenced;    // the last tremor tick muted the note, and nothing has set the volume since
 };
-
-extern MusicChannel channels[MaxChannels];

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
 #include "player/replay/global_volume.h"
 #include "player/replay/oscillators.h"
 #include "player/replay/sequencer.h"
+#include "player/replay/voice_records.h"
 #include "player/replay/volume_column.h"
 
 namespace {

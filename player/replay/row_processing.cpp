@@ -97,19 +97,12 @@ void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& w
 } // namespace
 
 ChannelSound lookUpSound(const Module& song, const MusicChannel& channel) {
-    if (channel.instrumentIndex >= song.instrumentCount || song.instruments == nullptr) {
-        // Whatever an effect wrote into the shared stand-in is undone before it is used again.
-        emptySample = Sample{};
+    if (channel.instrumentIndex >= song.instrumentCount || song.instruments == nullptr)
         return {&emptyInstrument, &emptySample};
-    }
     const Instrument& instrument = song.instruments[channel.instrumentIndex];
     const uint8_t slot = channel.noteIndex < KeymapSize ? instrument.keymap[channel.noteIndex] : 0;
-    Sample* sample = slot < MaxSamplesPerInstrument ? instrument.samples[slot] : nullptr;
-    if (sample == nullptr || sample == &emptySample) {
-        emptySample = Sample{};
-        sample = &emptySample;
-    }
-    return {&instrument, sample};
+    const Sample* sample = slot < MaxSamplesPerInstrument ? instrument.samples[slot] : nullptr;
+    return {&instrument, sample ? sample : &emptySample};
 }
 
 const PatternCell* currentRowCells(const Module& song) {
@@ -159,5 +152,5 @@ void processRow(Module& song) {
     if (cells == nullptr) return;
     RowFlowState flow{false};
     const int32_t count = playedChannelCount(song);
-    for (int32_t c = 0; c < count; ++c) processChannelRow(song, channels[c], cells[c], flow);
+    for (int32_t c = 0; c < count; ++c) processChannelRow(song, song.channels[c], cells[c], flow);
 }

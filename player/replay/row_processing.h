@@ -8,7 +8,7 @@ void processRow(Module& song);
 // The instrument and sample a channel plays now; never null.
 struct ChannelSound {
     const Instrument* instrument;
-    Sample* sample;
+    const Sample* sample;
 };
 // The channel's sound from instrumentIndex and noteIndex; emptyInstrument / emptySample for what is missing.
 ChannelSound lookUpSound(const Module& song, const MusicChannel& channel);

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 
-#include "player/loading/loader_hooks.h"
-#include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/music_channel.h"
 #include "player/replay/row_processing.h"
 #include "player/replay/tick_processing.h"
+#include "player/replay/voice_records.h"
 
 namespace {
 
-constexpr int64_t TickLengthNumerator = 5 * static_cast<int64_t>(mixRate); // a tick lasts 2.5 / bpm seconds
+constexpr int64_t TickLengthFactor = 5; // a tick lasts 2.5 / bpm seconds: 5 x rate / (2 x bpm) frames
 constexpr int32_t MinBpm = 1;
-
-// Every song loaded in a program that holds the sequencer ticks with it: the loader stays below the replay.
-[[maybe_unused]] const bool sequencerInstalled = (setLoadedTickHandler(advanceTick), true);
 
 // Orders the song plays: songLength, confined to the order table.
 int32_t playedOrderCount(const Module& song) {
@@ -81,7 +78,7 @@ void setBpm(Module& song, int32_t bpm) {
     // shorter than one frame, so the output always moves on.
     song.bpm = std::max(bpm, MinBpm);
     song.samplesPerTick = static_cast<int32_t>(
-        std::max<int64_t>(TickLengthNumerator / (2 * static_cast<int64_t>(song.bpm)), 1));
+        std::max<int64_t>(TickLengthFactor * playedMixRate(song) / (2 * static_cast<int64_t>(song.bpm)), 1));
 }
 
 void resetSongPosition(Module& song) {
@@ -102,7 +99,7 @@ void resetPlaybackState(Module& song) {
     resetSongPosition(song);
     const int32_t count = playedChannelCount(song);
     for (int32_t c = 0; c < count; ++c) {
-        channels[c] = MusicChannel{};
-        channels[c].voice = &voices[c];
+        song.channels[c] = MusicChannel{};
+        song.channels[c].voice = &song.voices[c];
     }
 }

@@ -6,7 +6,7 @@
 
 // One tick of the song: the row tick reads a row and decides the next position, other ticks run effects.
 void advanceTick(Module& song);
-// Stores bpm and recomputes samplesPerTick = (5 x mixRate) / (2 x bpm).
+// Stores bpm and recomputes samplesPerTick = (5 x the song's mixRate) / (2 x bpm).
 void setBpm(Module& song, int32_t bpm);
 // The steps of advanceTick, for those that follow the song's position without playing it:
 // the row tick's move to the position decided after the previous row (confined to the song),
@@ -17,6 +17,6 @@ void decideNextPosition(Module& song);
 void countTick(Module& song);
 // The song's playback fields from its defaults, as at play start; no channel or voice is touched.
 void resetSongPosition(Module& song);
-// Play start: the song's playback fields from its defaults, and its first channelCount channels cleared,
-// channel c on voice slot c. The voice table must have been reset first.
+// Play start: the song's playback fields from its defaults, and the first channelCount channels of its
+// table cleared, channel c on voice slot c. Its tables must be bound and its voices reset first.
 void resetPlaybackState(Module& song);

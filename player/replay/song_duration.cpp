@@ -60,6 +60,7 @@ Module loadedFieldsOf(const Module& loaded) {
     song.defaultBpm = loaded.defaultBpm;
     std::copy(std::begin(loaded.orderTable), std::end(loaded.orderTable), std::begin(song.orderTable));
     song.initialGlobalVolume = loaded.initialGlobalVolume;
+    song.mixRate = playedMixRate(loaded);
     return song;
 }
 
@@ -190,7 +191,8 @@ SongDurationScan measureSongDuration(Module& song, DurationTickStep step, Patter
     int64_t frames = 0;
     int64_t ticks = 0;
     SongEnd end = SongEnd::NoRepeatSeen;
-    while (frames < MaxSongDurationFrames && ticks < MaxScannedTicks) {
+    const int64_t longest = maxSongDurationFrames(playedMixRate(song));
+    while (frames < longest && ticks < MaxScannedTicks) {
         const bool rowTick = song.currentTick == 0;
         // Only a change of order can bring the song back for good: a row jump within the order is a loop.
         const bool orderChange = song.nextOrder >= 0;
@@ -213,12 +215,13 @@ SongDurationScan measureSongDuration(Module& song, DurationTickStep step, Patter
         }
         frames += song.samplesPerTick;
     }
-    return {std::min(frames, MaxSongDurationFrames), ticks, end};
+    return {std::min(frames, longest), ticks, end};
 }
 
-void playingChannelLoopOf(const void*, int32_t channel, int32_t& loopRow, int32_t& loopCount) {
-    loopRow = channels[channel].loopRow;
-    loopCount = channels[channel].loopCount;
+void playingChannelLoopOf(const void* context, int32_t channel, int32_t& loopRow, int32_t& loopCount) {
+    const MusicChannel& played = static_cast<const Module*>(context)->channels[channel];
+    loopRow = played.loopRow;
+    loopCount = played.loopCount;
 }
 
 SongDurationScan scanSongDuration(const Module& loaded, int32_t startOrder) {

@@ -13,7 +13,7 @@ void processTick(Module& song) {
     if (cells == nullptr) return;
     const int32_t count = playedChannelCount(song);
     for (int32_t c = 0; c < count; ++c) {
-        MusicChannel& channel = channels[c];
+        MusicChannel& channel = song.channels[c];
         const PatternCell& cell = cells[c];
         ChannelSound sound = lookUpSound(song, channel);
         channel.volumeDelta = 0;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "player/loading/voice_records.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/envelope.h"
 #include "player/replay/linear_frequency.h"
+#include "player/replay/mix_rate.h"
+#include "player/replay/voice_records.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ constexpr int64_t MinFrequency = 100;
 MixVoice* freeVoiceFor(MusicChannel& channel) {
     MixVoice* voice = channel.voice;
     if (voice->sample == nullptr) return voice;
-    const int32_t slot = static_cast<int32_t>(voice - voices);
+    // Slots know their own number, so the twin is found within the channel's own table.
+    const int32_t slot = voice->index;
     const int32_t twin = slot < TwinSlotDistance ? slot + TwinSlotDistance : slot - TwinSlotDistance;
-    MixVoice* fresh = &voices[twin];
+    MixVoice* fresh = voice + (twin - slot);
     *fresh = *voice;
     fresh->index = twin;
     voice->volume = 0;
@@ -33,7 +35,7 @@ MixVoice* freeVoiceFor(MusicChannel& channel) {
     return fresh;
 }
 
-void startNote(MixVoice& voice, Sample& sample) {
+void startNote(MixVoice& voice, const Sample& sample) {
     voice.sample = &sample;
     const uint32_t playableEnd = sample.loopStart + sample.loopLength;
     voice.position = static_cast<uint32_t>(voice.startOffset) < playableEnd ? voice.startOffset : 0;
@@ -69,15 +71,15 @@ int64_t frequencyOf(int32_t period, int32_t periodDelta, const Module& song) {
     return AmigaClock / (static_cast<int64_t>(period) + periodDelta);
 }
 
-void setStep(MixVoice& voice, int64_t frequency) {
+void setStep(MixVoice& voice, int64_t frequency, uint64_t rate) {
     const uint64_t f = static_cast<uint64_t>(std::max(frequency, MinFrequency));
-    voice.increment = static_cast<int32_t>(f / mixRate);
-    voice.incrementFraction = static_cast<uint32_t>(((f % mixRate) << 32) / mixRate);
+    voice.increment = static_cast<int32_t>(f / rate);
+    voice.incrementFraction = static_cast<uint32_t>(((f % rate) << 32) / rate);
 }
 
 } // namespace
 
-void updateVoice(MusicChannel& channel, Sample& sample, const Module& song) {
+void updateVoice(MusicChannel& channel, const Sample& sample, const Module& song) {
     uint8_t flags = channel.updateFlags;
     if (static_cast<int64_t>(channel.period) + channel.periodDelta == 0) flags &= ~UpdateFrequency;
     MixVoice* voice = channel.voice;
@@ -98,7 +100,8 @@ void updateVoice(MusicChannel& channel, Sample& sample, const Module& song) {
         setGains(*voice, voice->panning);
     }
     if ((flags & UpdateFrequency) != 0)
-        setStep(*voice, frequencyOf(channel.period, channel.periodDelta, song));
+        setStep(*voice, frequencyOf(channel.period, channel.periodDelta, song),
+                static_cast<uint64_t>(playedMixRate(song)));
     if ((flags & RewindVoice) != 0) {
         voice->position = 0;
         voice->positionFraction = 0;

@@ -16,8 +16,11 @@ libdir=$(pkg-config --variable=libdir quarn-xm)
 [ -f "$libdir/libquarn-xm.a" ] || fail "no static library in $libdir"
 soname=$(readelf -d "$libdir/libquarn-xm.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "libquarn-xm.so.$(pkg-config --modversion quarn-xm | cut -d. -f1)" ] || fail "SONAME is '$soname'"
-others=$(nm -D --defined-only "$libdir/libquarn-xm.so" | awk '{print $3}' | grep -v '^quarn_xm_' || true)
+# The version nodes are absolute symbols of their own; every function carries one.
+others=$(nm -D --defined-only "$libdir/libquarn-xm.so" | awk '$2 != "A" {print $3}' | grep -v '^quarn_xm_' || true)
 [ -z "$others" ] || fail "the shared library exports more than quarn_xm_*: $others"
+unversioned=$(objdump -T "$libdir/libquarn-xm.so" | awk '/ quarn_xm_/ && !/QUARN_XM_1\.[01]/' || true)
+[ -z "$unversioned" ] || fail "functions without a version node: $unversioned"
 
 # The example, as its users build it: flags from pkg-config only, nothing from the source tree.
 cp "$source/examples/render_wav.c" "$work/"

@@ -1,5 +1,6 @@
-// The C interface as a program that links libquarn-xm sees it: what a load refuses and why, one song at a
-// time, the facts of a song, and frames that equal those "quarn-xm render" writes for the same options.
+// The C interface as a program that links libquarn-xm sees it: what a load refuses and why, reading to
+// the end, seeking, rates, the facts of a song, and frames that equal those "quarn-xm render" writes for the
+// same options.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -145,36 +146,192 @@ TEST(XmApiLoad, AReasonIsCutToItsBufferAndEnded) {
     EXPECT_STREQ(reason, "cannot open");
 }
 
-TEST(XmApiLoad, ASecondSongIsRefusedWhileOneIsHeld) {
-    const std::vector<uint8_t> other = factsSong();
-    std::vector<int16_t> expected;
-    {
-        Held first;
-        ASSERT_EQ(quarn_xm_load_file(tunePath().c_str(), &first.song, nullptr, 0), QUARN_XM_OK);
-        expected = render(first.song, 50000);
+// Reads the song to its end in pieces of piece frames.
+std::vector<int16_t> readToEnd(quarn_xm* song, size_t piece) {
+    std::vector<int16_t> all;
+    std::vector<int16_t> pcm(2 * piece);
+    for (size_t got = 0; (got = quarn_xm_read(song, pcm.data(), piece)) > 0;)
+        all.insert(all.end(), pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(2 * got));
+    return all;
+}
+
+TEST(XmApiRead, EndsWithTheSongAndRepeatsAsAsked) {
+    const std::vector<uint8_t> bytes = factsSong();
+    constexpr size_t Once = 3 * 4 * 6 * TickFrames;
+    Held held;
+    ASSERT_EQ(quarn_xm_load_memory(bytes.data(), bytes.size(), &held.song, nullptr, 0), QUARN_XM_OK);
+    const std::vector<int16_t> once = readToEnd(held.song, 1000);
+    EXPECT_EQ(once.size(), 2 * Once);
+    int16_t after[8];
+    EXPECT_EQ(quarn_xm_read(held.song, after, 4), 0u) << "nothing after the end";
+    ASSERT_EQ(quarn_xm_set_start_order(held.song, 0), QUARN_XM_OK);
+    ASSERT_EQ(quarn_xm_set_repeat_count(held.song, 2), QUARN_XM_OK);
+    const std::vector<int16_t> thrice = readToEnd(held.song, 4096);
+    ASSERT_EQ(thrice.size(), 3 * 2 * Once);
+    EXPECT_TRUE(std::equal(once.begin(), once.end(), thrice.begin())) << "the first pass is the song once";
+    // render goes on as before, endlessly: its frames are read's.
+    ASSERT_EQ(quarn_xm_set_start_order(held.song, 0), QUARN_XM_OK);
+    EXPECT_TRUE(render(held.song, 3 * Once) == thrice);
+    ASSERT_EQ(quarn_xm_set_repeat_count(held.song, QUARN_XM_REPEAT_FOREVER), QUARN_XM_OK);
+    EXPECT_EQ(quarn_xm_read(held.song, after, 4), 4u) << "forever has no end";
+    EXPECT_EQ(quarn_xm_set_repeat_count(held.song, -2), QUARN_XM_INVALID_ARGUMENT);
+    EXPECT_EQ(quarn_xm_read(nullptr, after, 4), 0u);
+}
+
+TEST(XmApiRead, FloatFramesAreThePcmBeforeRoundingAndClipping) {
+    Held pcmSong;
+    Held floatSong;
+    ASSERT_EQ(quarn_xm_load_file(tunePath().c_str(), &pcmSong.song, nullptr, 0), QUARN_XM_OK);
+    ASSERT_EQ(quarn_xm_load_file(tunePath().c_str(), &floatSong.song, nullptr, 0), QUARN_XM_OK);
+    // Loud enough to clip somewhere: the floats go past full scale where the pcm is cut.
+    ASSERT_EQ(quarn_xm_set_gain_db(pcmSong.song, 18), QUARN_XM_OK);
+    ASSERT_EQ(quarn_xm_set_gain_db(floatSong.song, 18), QUARN_XM_OK);
+    constexpr size_t Frames = 5 * 44100;
+    std::vector<int16_t> pcm(2 * Frames);
+    std::vector<float> floats(2 * Frames);
+    ASSERT_EQ(quarn_xm_read(pcmSong.song, pcm.data(), Frames), Frames);
+    for (size_t done = 0; done < Frames;)
+        done += quarn_xm_read_float(floatSong.song, floats.data() + 2 * done,
+                                    std::min<size_t>(777, Frames - done));
+    size_t beyond = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const float scaled = std::clamp(floats[i] * 32768.0f, -32768.0f, 32767.0f);
+        ASSERT_EQ(static_cast<int16_t>(std::nearbyint(scaled)), pcm[i]) << "value " << i;
+        beyond += std::fabs(floats[i]) > 1.0f;
     }
-    Held first;
-    ASSERT_EQ(quarn_xm_load_file(tunePath().c_str(), &first.song, nullptr, 0), QUARN_XM_OK);
-    const std::vector<int16_t> start = render(first.song, 20000);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        quarn_xm* second = nullptr;
-        char reason[QUARN_XM_REASON_SIZE] = "";
-        EXPECT_EQ(quarn_xm_load_memory(other.data(), other.size(), &second, reason, sizeof reason),
-                  QUARN_XM_SONG_HELD);
-        EXPECT_EQ(second, nullptr);
-        EXPECT_NE(std::string(reason).find("one song at a time"), std::string::npos) << reason;
-        EXPECT_EQ(quarn_xm_load_file(tunePath().c_str(), &second, nullptr, 0), QUARN_XM_SONG_HELD);
+    EXPECT_GT(beyond, 0u) << "no float past full scale: the clipping case was not reached";
+}
+
+TEST(XmApiSeek, SecondsLandWhereTheRenderToolsSeekDoes) {
+    const std::string tool = QUARN_XM_PATH;
+    const std::string out =
+        std::filesystem::temp_directory_path() / ("quarn_xm_seek_" + std::to_string(getpid()) + ".raw");
+    const auto result = testing_support::runCommand(tool + " render '" + tunePath() + "' -o '" + out +
+                                                    "' --start 1 --seek 7.25 --seconds 2");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<uint8_t> expected = readFile(out);
+    std::filesystem::remove(out);
+    ASSERT_EQ(expected.size(), 2u * 44100 * 4);
+    Held held;
+    ASSERT_EQ(quarn_xm_load_file(tunePath().c_str(), &held.song, nullptr, 0), QUARN_XM_OK);
+    ASSERT_EQ(quarn_xm_set_start_order(held.song, 1), QUARN_XM_OK);
+    render(held.song, 12345);
+    for (double seconds : {20.0, 7.25}) { // forward past it, then back to it
+        ASSERT_EQ(quarn_xm_seek_seconds(held.song, seconds), QUARN_XM_OK);
+        EXPECT_EQ(quarn_xm_frames_rendered(held.song), std::llround(seconds * 44100));
     }
-    // The refusals left the held song as it was: it renders on as if nothing had happened.
-    std::vector<int16_t> got = start;
-    const std::vector<int16_t> rest = render(first.song, 30000);
-    got.insert(got.end(), rest.begin(), rest.end());
-    EXPECT_TRUE(got == expected);
-    quarn_xm_free(first.song);
-    first.song = nullptr;
-    Held next;
-    EXPECT_EQ(quarn_xm_load_memory(other.data(), other.size(), &next.song, nullptr, 0), QUARN_XM_OK)
-        << "freeing gives the place back";
+    const std::vector<int16_t> got = render(held.song, 2 * 44100);
+    EXPECT_EQ(std::memcmp(got.data(), expected.data(), expected.size()), 0);
+    EXPECT_EQ(quarn_xm_seek_seconds(held.song, -1), QUARN_XM_INVALID_ARGUMENT);
+    EXPECT_EQ(quarn_xm_seek_seconds(held.song, std::numeric_limits<double>::quiet_NaN()),
+              QUARN_XM_INVALID_ARGUMENT);
+}
+
+TEST(XmApiSeek, OrderAndRowAndThePlaceReported) {
+    const std::vector<uint8_t> bytes = factsSong();
+    Held held;
+    ASSERT_EQ(quarn_xm_load_memory(bytes.data(), bytes.size(), &held.song, nullptr, 0), QUARN_XM_OK);
+    render(held.song, 500);
+    ASSERT_EQ(quarn_xm_seek_order(held.song, 1, 2), QUARN_XM_OK);
+    render(held.song, 1); // the next frame starts the row tick there
+    quarn_xm_place place{};
+    ASSERT_EQ(quarn_xm_get_place(held.song, &place), QUARN_XM_OK);
+    EXPECT_EQ(place.order, 1);
+    EXPECT_EQ(place.pattern, 1);
+    EXPECT_EQ(place.row, 2);
+    EXPECT_EQ(place.speed, 6);
+    EXPECT_EQ(place.bpm, 125);
+    EXPECT_DOUBLE_EQ(place.seconds, 501.0 / 44100);
+    // The first channel's note goes on through the seek; order 1 starts one of its own on the third.
+    quarn_xm_channel_info channel{};
+    ASSERT_EQ(quarn_xm_get_channel(held.song, 0, &channel), QUARN_XM_OK);
+    EXPECT_EQ(channel.note, 49);
+    EXPECT_EQ(channel.instrument, 1);
+    EXPECT_EQ(channel.volume, 64);
+    ASSERT_EQ(quarn_xm_seek_order(held.song, 1, 0), QUARN_XM_OK);
+    render(held.song, 1);
+    ASSERT_EQ(quarn_xm_get_channel(held.song, 2, &channel), QUARN_XM_OK);
+    EXPECT_EQ(channel.note, 37);
+    EXPECT_EQ(channel.instrument, 2);
+    ASSERT_EQ(quarn_xm_get_channel(held.song, 1, &channel), QUARN_XM_OK);
+    EXPECT_EQ(channel.note, 0) << "nothing ever played on the second channel";
+    EXPECT_EQ(quarn_xm_get_channel(held.song, 6, &channel), QUARN_XM_INVALID_ARGUMENT);
+    EXPECT_EQ(quarn_xm_seek_order(held.song, 3, 0), QUARN_XM_INVALID_ARGUMENT);
+    EXPECT_EQ(quarn_xm_get_place(nullptr, &place), QUARN_XM_INVALID_ARGUMENT);
+}
+
+// Rising zero crossings of the left channel.
+int risingCrossings(const std::vector<int16_t>& pcm) {
+    int count = 0;
+    for (size_t i = 2; i < pcm.size(); i += 2) count += pcm[i - 2] < 0 && pcm[i] >= 0;
+    return count;
+}
+
+TEST(XmApiRate, AToneKeepsItsPitchAtEveryRateAndTheDefaultRateItsBytes) {
+    const std::vector<uint8_t> bytes = factsSong();
+    Held plain;
+    ASSERT_EQ(quarn_xm_load_memory(bytes.data(), bytes.size(), &plain.song, nullptr, 0), QUARN_XM_OK);
+    const std::vector<int16_t> expected = render(plain.song, 20000);
+    int crossingsAt44100 = 0;
+    ASSERT_GT(risingCrossings(expected), 10) << "no tone to measure";
+    for (int rate : {44100, 48000, 96000, 8000}) {
+        Held held;
+        ASSERT_EQ(quarn_xm_load_memory_rate(bytes.data(), bytes.size(), rate, &held.song, nullptr, 0),
+                  QUARN_XM_OK);
+        EXPECT_EQ(quarn_xm_rate(held.song), rate);
+        EXPECT_NEAR(quarn_xm_duration_seconds(held.song), 3 * 4 * 6 * 2.5 / 125, 0.002) << rate;
+        // 0.24 s of the first note, which sounds alone for four rows (ticks follow the rate).
+        const std::vector<int16_t> second = render(held.song, static_cast<size_t>(rate) * 24 / 100);
+        const int crossings = risingCrossings(second);
+        if (rate == 44100)
+            crossingsAt44100 = crossings;
+        else
+            EXPECT_NEAR(crossings, crossingsAt44100, std::max(2, crossingsAt44100 / 100)) << rate;
+    }
+    Held again;
+    ASSERT_EQ(quarn_xm_load_memory_rate(bytes.data(), bytes.size(), 44100, &again.song, nullptr, 0),
+              QUARN_XM_OK);
+    EXPECT_TRUE(render(again.song, 20000) == expected) << "44 100 Hz chosen is the default's bytes";
+    for (int rate : {7999, 192001, 0, -44100}) {
+        quarn_xm* song = nullptr;
+        EXPECT_EQ(quarn_xm_load_memory_rate(bytes.data(), bytes.size(), rate, &song, nullptr, 0),
+                  QUARN_XM_INVALID_ARGUMENT)
+            << rate;
+    }
+}
+
+struct MemoryReader {
+    const std::vector<uint8_t>* bytes;
+    size_t at;
+};
+
+size_t readMemory(void* user, void* buffer, size_t count) {
+    auto& reader = *static_cast<MemoryReader*>(user);
+    const size_t n = std::min(count, reader.bytes->size() - reader.at);
+    std::memcpy(buffer, reader.bytes->data() + reader.at, n);
+    reader.at += n;
+    return n;
+}
+
+TEST(XmApiLoad, TheCallersStreamLoadsAsMemoryAndAnEndlessSourceIsRefusedAtOnce) {
+    const std::vector<uint8_t> tune = readFile(tunePath());
+    Held fromMemory;
+    ASSERT_EQ(quarn_xm_load_memory(tune.data(), tune.size(), &fromMemory.song, nullptr, 0), QUARN_XM_OK);
+    MemoryReader reader{&tune, 0};
+    const quarn_xm_stream stream{readMemory, nullptr, nullptr};
+    Held fromStream;
+    ASSERT_EQ(quarn_xm_load_stream(&stream, &reader, QUARN_XM_RATE, &fromStream.song, nullptr, 0),
+              QUARN_XM_OK);
+    EXPECT_TRUE(render(fromStream.song, 30000) == render(fromMemory.song, 30000));
+    EXPECT_STREQ(quarn_xm_title(fromStream.song), quarn_xm_title(fromMemory.song));
+    EXPECT_EQ(quarn_xm_version(), static_cast<unsigned>(QUARN_XM_VERSION));
+    // /dev/zero never ends: its first bytes are not a module's, and that is where reading stops.
+    quarn_xm* song = nullptr;
+    char reason[QUARN_XM_REASON_SIZE] = "";
+    EXPECT_EQ(quarn_xm_load_file("/dev/zero", &song, reason, sizeof reason), QUARN_XM_NOT_A_MODULE);
+    EXPECT_NE(std::string(reason).find("signature"), std::string::npos) << reason;
+    EXPECT_EQ(quarn_xm_load_stream(nullptr, nullptr, QUARN_XM_RATE, &song, nullptr, 0),
+              QUARN_XM_INVALID_ARGUMENT);
 }
 
 TEST(XmApiFacts, TellTheSongsNumbersAndNames) {

@@ -3,15 +3,34 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "intro/run_intro.h"
-#include "player/output/output_stream.h"
 #include "tests/display/sdl_events.h"
 
 namespace {
+
+// The intro keeps its output stream to itself: what it does is seen at the audio device and the threads.
+constexpr SDL_AudioDeviceID MaxAudioDeviceIds = 32; // SDL numbers the devices it holds open from 1 up
+
+// True while an audio device of this process plays.
+bool anyAudioDevicePlaying() {
+    bool playing = false;
+    for (SDL_AudioDeviceID id = 1; id <= MaxAudioDeviceIds && !playing; ++id)
+        playing = SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING;
+    SDL_ClearError(); // the ids held by no device leave an error behind
+    return playing;
+}
+
+// The threads this process runs now.
+long threadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<long>(std::distance(begin(tasks), end(tasks)));
+}
 
 struct PresentLog {
     int32_t count;
@@ -26,7 +45,7 @@ void pressEscapeOnFirstPresent(const uint16_t* pixels, int32_t width, int32_t he
     if (log->count++ > 0) return;
     log->firstFrame.assign(pixels, pixels + width * height);
     log->titleLoaded = findSprite(3) != nullptr;
-    log->musicPlaying = streamPlaying();
+    log->musicPlaying = anyAudioDevicePlaying();
     pushKey(SDL_SCANCODE_ESCAPE, true);
 }
 
@@ -45,6 +64,7 @@ TEST_F(RunIntroTest, EscapeHeldAtStartEndsAfterOnePassWhoseFrameIsNeverShown) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     PresentLog log{};
     setPresentHook(pressEscapeOnFirstPresent, &log);
+    const long threadsBefore = threadCount();
     testing::internal::CaptureStderr();
     EXPECT_EQ(runIntro(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -54,7 +74,8 @@ TEST_F(RunIntroTest, EscapeHeldAtStartEndsAfterOnePassWhoseFrameIsNeverShown) {
     EXPECT_TRUE(log.titleLoaded);
     EXPECT_TRUE(log.musicPlaying);
     // Everything was given back.
-    EXPECT_FALSE(streamHoldsResources()) << "the output thread is gone";
+    EXPECT_EQ(threadCount(), threadsBefore) << "the output thread is gone";
+    EXPECT_FALSE(anyAudioDevicePlaying());
     EXPECT_EQ(backBufferPixels(), nullptr);
     EXPECT_EQ(findSprite(3), nullptr);
     EXPECT_FALSE(isKeyDown(KeyEscape));

@@ -3,10 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "player/loading/loader_hooks.h"
 #include "player/loading/memory_stream.h"
 #include "player/loading/module_loader.h"
-#include "player/replay/sequencer.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
 
@@ -17,8 +15,8 @@ using testing_support::ModulePtr;
 
 // Memory-stream callbacks that count opens and closes and what was read.
 int opens = 0, closes = 0, bytesRead = 0;
-ModuleHandle countedOpen(const char* name) {
-    return ++opens, memoryStreamOpen(name);
+ModuleHandle countedOpen(void* source, const char* name) {
+    return ++opens, memoryStreamOpen(source, name);
 }
 int32_t countedClose(ModuleHandle h) {
     return ++closes, memoryStreamClose(h);
@@ -31,9 +29,10 @@ int32_t countedRead(void* buffer, int32_t count, ModuleHandle h) {
 
 Module* loadCounted(const std::vector<uint8_t>& bytes) {
     opens = closes = bytesRead = 0;
-    setModuleFileCallbacks(countedOpen, countedClose, countedRead, memoryStreamSeek, memoryStreamTell);
-    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return loadModule("", nullptr);
+    MemoryModuleSource source{bytes.data(), static_cast<int32_t>(bytes.size())};
+    const ModuleFileCallbacks counted{countedOpen,      countedClose,     countedRead,
+                                      memoryStreamSeek, memoryStreamTell, &source};
+    return loadModule(counted, "", nullptr);
 }
 
 xmb::Module oneSampleSong(xmb::Sample sample) {
@@ -47,7 +46,7 @@ const Sample& firstSample(const Module& song) {
     return *song.instruments[0].samples[0];
 }
 
-TEST(LoadModule, ReadsTheSongHeaderAndInstallsTheSequencer) {
+TEST(LoadModule, ReadsTheSongHeaderAndLeavesThePlayersFieldsEmpty) {
     xmb::Module m;
     m.channels = 8;
     m.orders = {0, 1, 0};
@@ -70,37 +69,40 @@ TEST(LoadModule, ReadsTheSongHeaderAndInstallsTheSequencer) {
     EXPECT_EQ(song->orderedPatternCount, 2);
     EXPECT_EQ(song->patternSlotCount, 2);
     EXPECT_EQ(song->initialGlobalVolume, 64);
-    EXPECT_EQ(song->tickHandler, &advanceTick);
     EXPECT_EQ(song->sampleLoader, nullptr);
+    // Whoever plays the song binds these; the loader installs nothing.
+    EXPECT_EQ(song->tickHandler, nullptr);
+    EXPECT_EQ(song->mixRate, 0);
+    EXPECT_EQ(song->channels, nullptr);
+    EXPECT_EQ(song->voices, nullptr);
+    EXPECT_EQ(song->releaseHook, nullptr);
 }
 
-// What the upper layers install reaches every song: the tick handler at load, the release hook at free,
-// before anything of the song is released.
-void otherTick(Module&) {}
+// The release hook a player sets on its song runs at free, with its context, before anything of the song
+// is released.
 int32_t releasedChannels = -1;
-void noteRelease(Module& song) {
+void* releasedContext = nullptr;
+void noteRelease(Module& song, void* context) {
     releasedChannels = song.channelCount + (song.patterns != nullptr ? 100 : 0);
+    releasedContext = context;
 }
 
-TEST(LoadModule, StoresTheInstalledTickHandlerAndRunsTheReleaseHookFirst) {
-    const TickHandler installed = loadedTickHandler();
-    ASSERT_EQ(installed, &advanceTick) << "the replay installs its sequencer";
-    setLoadedTickHandler(otherTick);
-    setSongReleaseHook(noteRelease);
+TEST(FreeModule, RunsTheSongsReleaseHookFirst) {
     xmb::Module m;
     m.channels = 5;
     m.patterns.emplace_back();
     Module* song = loadModuleFromBytes(xmb::build(m)).release();
-    setLoadedTickHandler(installed);
     ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->tickHandler, &otherTick);
+    int player = 0;
+    song->releaseHook = noteRelease;
+    song->releaseContext = &player;
     releasedChannels = -1;
     EXPECT_TRUE(freeModule(song));
     EXPECT_EQ(releasedChannels, 105) << "the hook saw the whole song";
+    EXPECT_EQ(releasedContext, &player);
     releasedChannels = -1;
     EXPECT_FALSE(freeModule(nullptr));
     EXPECT_EQ(releasedChannels, -1) << "no song, no hook";
-    setSongReleaseHook(nullptr);
 }
 
 TEST(LoadModule, AnyWrongSignatureByteRefusesAndClosesTheStream) {
@@ -120,12 +122,9 @@ TEST(LoadModule, AnyWrongSignatureByteRefusesAndClosesTheStream) {
 }
 
 TEST(LoadModule, FailedOpenGivesNull) {
-    setModuleFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(loadModule("", nullptr), nullptr);
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-    setMemoryStreamSource(nullptr, 0);
-    EXPECT_EQ(loadModule("", nullptr), nullptr);
+    EXPECT_EQ(loadModule(ModuleFileCallbacks{}, "", nullptr), nullptr);
+    const MemoryModuleSource nothing{nullptr, 0};
+    EXPECT_EQ(loadModule(memoryStreamCallbacks(nothing), "", nullptr), nullptr);
 }
 
 TEST(FreeModule, NullIsRefused) {

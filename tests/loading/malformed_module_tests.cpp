@@ -222,10 +222,7 @@ std::vector<size_t> patternEnds(const std::vector<uint8_t>& bytes, int patternCo
 }
 
 Module* loadReporting(const std::vector<uint8_t>& bytes, LoadReport& report) {
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return loadModuleReporting("", nullptr, report);
+    return loadModuleFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), report);
 }
 
 // A file that ends before its first pattern is whole holds no song and is refused as cut short; cut later

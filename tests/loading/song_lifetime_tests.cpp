@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "wiring/wave_output.h"
-#include "player/loading/loader_hooks.h"
 #include "player/output/block_render.h"
 #include "player/output/output_stream.h"
 #include "player/replay/sequencer.h"
+#include "tests/support/held_stream.h"
 #include "tests/support/module_invariants.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/wait_until.h"
@@ -49,7 +48,8 @@ TEST(FreeModule, WaitsWhileABlockIsBeingFilled) {
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);
     song->tickHandler = heldTick;
-    ASSERT_TRUE(playModule(song)) << "needs an audio device (SDL_AUDIODRIVER=dummy serves)";
+    const testing_support::StreamPtr stream = testing_support::makeStream();
+    ASSERT_TRUE(playModule(*stream, song)) << "needs an audio device (SDL_AUDIODRIVER=dummy serves)";
     holdArmed.store(true); // the next fill is the output thread's, once the device leaves block 0
     while (!fillEntered.load()) std::this_thread::yield();
     std::atomic<bool> freed{false};
@@ -60,7 +60,7 @@ TEST(FreeModule, WaitsWhileABlockIsBeingFilled) {
     fillReleased.store(true);
     releaser.join();
     EXPECT_TRUE(freed.load());
-    EXPECT_EQ(streamSong(), nullptr);
+    EXPECT_EQ(stream->player.song, nullptr);
 }
 
 TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
@@ -68,46 +68,49 @@ TEST(FreeModule, StopsAPlayingSongBeforeReleasingIt) {
     const std::vector<uint8_t> bytes = loopingSong();
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);
-    const bool playing = playModule(song); // false without an audio device; the release must hold either way
+    const testing_support::StreamPtr stream = testing_support::makeStream();
+    // False without an audio device; the release must hold either way.
+    const bool playing = playModule(*stream, song);
     // Freed while the device plays on and the output thread refills behind it.
-    const auto played = [] {
+    const auto played = [&stream] {
         PlaybackPosition heard{};
-        return heardPosition(heard) && heard.framesPlayed >= streamBlockFrames();
+        return heardPosition(*stream, heard) && heard.framesPlayed >= streamBlockFrames();
     };
     if (playing) {
         ASSERT_TRUE(testing_support::waitUntil(played));
     }
     EXPECT_TRUE(freeModule(song));
-    EXPECT_FALSE(streamHoldsResources()) << "nothing of the stream outlives the song";
+    EXPECT_FALSE(streamHoldsResources(*stream)) << "nothing of the stream outlives the song";
 }
 
-// The stream puts its release hook in place whenever it takes a song, whatever was installed before.
-TEST(FreeModule, UnbindsASongTheStreamTookAfterTheHookWasCleared) {
+// The stream puts its release hook in place whenever it takes a song, however it takes it.
+TEST(FreeModule, UnbindsASongTheStreamTookWithAttachedBuffers) {
     const std::vector<uint8_t> bytes = loopingSong();
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);
-    setSongReleaseHook(nullptr);
+    const testing_support::StreamPtr stream = testing_support::makeStream();
     const int32_t blockFrames = 64;
     std::vector<float> mix(2 * blockFrames);
     std::vector<int16_t> pcm(2 * blockFrames);
-    resetForPlayStart(*song);
-    ASSERT_TRUE(attachStreamBuffers(*song, mix.data(), pcm.data(), blockFrames, 1));
-    fillBlock();
+    resetForPlayStart(stream->player, *song);
+    ASSERT_TRUE(attachStreamBuffers(*stream, *song, mix.data(), pcm.data(), blockFrames, 1));
+    fillBlock(*stream);
     EXPECT_TRUE(freeModule(song));
-    EXPECT_EQ(streamSong(), nullptr) << "the stream still holds a freed song";
+    EXPECT_EQ(stream->player.song, nullptr) << "the stream still holds a freed song";
 }
 
-TEST(FreeModule, StopsASongPlayedAfterTheHookWasCleared) {
+TEST(FreeModule, UnbindsASongPlayedWithOrWithoutADevice) {
     installPlatformWaveOutput();
     const std::vector<uint8_t> bytes = loopingSong();
     Module* song = loadModuleFromBytes(bytes).release();
     ASSERT_NE(song, nullptr);
-    setSongReleaseHook(nullptr);
-    playModule(song); // without an audio device the song stays bound, silent: the release must unbind it
-    EXPECT_EQ(streamSong(), song);
+    const testing_support::StreamPtr stream = testing_support::makeStream();
+    // Without an audio device the song stays bound, silent: the release must unbind it.
+    playModule(*stream, song);
+    EXPECT_EQ(stream->player.song, song);
     EXPECT_TRUE(freeModule(song));
-    EXPECT_EQ(streamSong(), nullptr);
-    EXPECT_FALSE(streamHoldsResources());
+    EXPECT_EQ(stream->player.song, nullptr);
+    EXPECT_FALSE(streamHoldsResources(*stream));
 }
 
 TEST(EmbeddedSong, LoadsAndKeepsThePlayerPromises) {

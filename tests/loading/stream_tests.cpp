@@ -18,13 +18,15 @@ struct CallLog {
     int opens = 0, closes = 0, reads = 0, seeks = 0, tells = 0;
     ModuleHandle openResult = 7;
     std::string openedName;
+    void* openedSource = nullptr;
     std::vector<ModuleHandle> handles; // the handle each call after the open received
     void* readBuffer = nullptr;
     int32_t seekOffset = 0, seekMode = -1;
 };
 CallLog calls;
 
-ModuleHandle loggedOpen(const char* name) {
+ModuleHandle loggedOpen(void* source, const char* name) {
+    calls.openedSource = source;
     calls.openedName = name;
     return ++calls.opens, calls.openResult;
 }
@@ -50,19 +52,18 @@ int32_t loggedTell(ModuleHandle handle) {
 
 class ModuleFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        calls = {};
-        setModuleFileCallbacks(loggedOpen, loggedClose, loggedRead, loggedSeek, loggedTell);
-    }
-    void TearDown() override { setModuleFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr); }
+    void SetUp() override { calls = {}; }
+    int source = 0; // what the callbacks read from
+    ModuleFileCallbacks callbacks{loggedOpen, loggedClose, loggedRead, loggedSeek, loggedTell, &source};
 };
 
 TEST_F(ModuleFileTest, WrappersPassTheHandleOnAndReturnTheCallbacksResults) {
-    ModuleFile* file = moduleFileOpen("song.xm");
+    ModuleFile* file = moduleFileOpen(callbacks, "song.xm");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->handle, 7);
     char buffer[4];
     EXPECT_EQ(calls.openedName, "song.xm");
+    EXPECT_EQ(calls.openedSource, &source);
     EXPECT_EQ(moduleFileRead(buffer, 3, file), 3);
     EXPECT_EQ(calls.readBuffer, buffer);
     EXPECT_EQ(moduleFileSeek(file, -9, SeekFromCurrent), 5);
@@ -77,7 +78,7 @@ TEST_F(ModuleFileTest, WrappersPassTheHandleOnAndReturnTheCallbacksResults) {
 
 TEST_F(ModuleFileTest, FailedOpenKeepsNothingAndNullFilesCallNothing) {
     calls.openResult = 0;
-    EXPECT_EQ(moduleFileOpen("x"), nullptr);
+    EXPECT_EQ(moduleFileOpen(callbacks, "x"), nullptr);
     char buffer[4];
     EXPECT_EQ(moduleFileRead(buffer, 4, nullptr), 0);
     EXPECT_EQ(moduleFileSeek(nullptr, 4, SeekFromStart), 0);
@@ -87,15 +88,15 @@ TEST_F(ModuleFileTest, FailedOpenKeepsNothingAndNullFilesCallNothing) {
     EXPECT_EQ(calls.reads + calls.seeks + calls.tells + calls.closes, 0);
 }
 
-TEST_F(ModuleFileTest, OneNullMemberClearsTheWholeSet) {
-    setModuleFileCallbacks(loggedOpen, loggedClose, nullptr, loggedSeek, loggedTell);
-    EXPECT_EQ(moduleFileOpen("x"), nullptr);
-    EXPECT_EQ(calls.opens, 0); // the open installed before is gone as well
+TEST_F(ModuleFileTest, ASetMissingOneMemberOpensNothing) {
+    callbacks.read = nullptr;
+    EXPECT_FALSE(moduleFileCallbacksComplete(callbacks));
+    EXPECT_EQ(moduleFileOpen(callbacks, "x"), nullptr);
+    EXPECT_EQ(calls.opens, 0); // not even the open that is there
 }
 
 TEST(ModuleFileWithoutCallbacks, OpenReturnsNull) {
-    setModuleFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(moduleFileOpen("x"), nullptr);
+    EXPECT_EQ(moduleFileOpen(ModuleFileCallbacks{}, "x"), nullptr);
 }
 
 // Both stream kinds keep the same contract; each case runs over memory and over a file.
@@ -113,12 +114,13 @@ void PrintTo(const StreamKind& kind, std::ostream* out) {
 }
 
 ModuleHandle openMemory(const std::vector<uint8_t>& bytes, const std::string&) {
-    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return memoryStreamOpen("ignored");
+    static MemoryModuleSource source; // outlives the stream
+    source = {bytes.data(), static_cast<int32_t>(bytes.size())};
+    return memoryStreamOpen(&source, "ignored");
 }
 ModuleHandle openFile(const std::vector<uint8_t>& bytes, const std::string& path) {
     if (!xmb::writeFile(path, bytes)) return 0;
-    return fileStreamOpen(path.c_str());
+    return fileStreamOpen(nullptr, path.c_str());
 }
 
 const StreamKind streamKinds[] = {
@@ -200,20 +202,21 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, StreamContractTest, ::testing::ValuesIn(stre
 
 TEST(MemoryStream, EveryOpenIsIndependentAndNeedsASource) {
     const std::vector<uint8_t> bytes{10, 20, 30};
-    setMemoryStreamSource(bytes.data(), 3);
-    ModuleHandle a = memoryStreamOpen("");
-    ModuleHandle b = memoryStreamOpen("");
+    MemoryModuleSource source{bytes.data(), 3};
+    ModuleHandle a = memoryStreamOpen(&source, "");
+    ModuleHandle b = memoryStreamOpen(&source, "");
     memoryStreamSeek(a, 2, SeekFromStart);
     EXPECT_EQ(memoryStreamTell(b), 0);
     EXPECT_EQ(memoryStreamClose(a), 0);
     EXPECT_EQ(memoryStreamClose(b), 0);
-    setMemoryStreamSource(nullptr, 0);
-    EXPECT_EQ(memoryStreamOpen(""), 0);
+    MemoryModuleSource empty{nullptr, 0};
+    EXPECT_EQ(memoryStreamOpen(&empty, ""), 0);
+    EXPECT_EQ(memoryStreamOpen(nullptr, ""), 0);
 }
 
 TEST(FileStream, MissingFileFailsToOpen) {
-    EXPECT_EQ(fileStreamOpen("/nonexistent/quarn/song.xm"), 0);
-    EXPECT_EQ(fileStreamOpen(nullptr), 0);
+    EXPECT_EQ(fileStreamOpen(nullptr, "/nonexistent/quarn/song.xm"), 0);
+    EXPECT_EQ(fileStreamOpen(nullptr, nullptr), 0);
 }
 
 } // namespace

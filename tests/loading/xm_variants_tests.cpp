@@ -25,11 +25,8 @@ struct Loaded {
 };
 
 Loaded loadReporting(const std::vector<uint8_t>& bytes) {
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
     Loaded loaded{};
-    loaded.song.reset(loadModuleReporting("", nullptr, loaded.report));
+    loaded.song.reset(loadModuleFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), loaded.report));
     return loaded;
 }
 

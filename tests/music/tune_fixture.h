@@ -1,7 +1,6 @@
 // Loading modules from memory through the player's own loader, for the tune's tests.
 #pragma once
 #include "assets/embedded_assets.h"
-#include "player/loading/memory_stream.h"
 #include "player/loading/module_loader.h"
 
 #include <cstddef>
@@ -9,10 +8,8 @@
 
 // Loads a module from bytes held by the caller; null when the loader refuses it. Free with freeModule.
 inline Module* loadModuleBytes(const uint8_t* data, size_t size) {
-    setMemoryStreamSource(data, static_cast<int32_t>(size));
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-    return loadModule("", nullptr);
+    LoadReport report{};
+    return loadModuleFromMemory(data, static_cast<int64_t>(size), report);
 }
 
 // Loads the intro's embedded tune.

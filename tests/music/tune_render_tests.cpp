@@ -4,6 +4,7 @@
 // mastered track.
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/music_channel.h"
 #include "tests/music/stereo_measures.h"
 #include "tests/music/tune_fixture.h"
@@ -34,7 +35,7 @@ struct PassReport {
     long passFrames = 0;           // from play start until the sequencer first comes back
     stereo_measures::StereoSums sides;
     stereo_measures::Spectrum spectrum;
-    stereo_measures::Loudness loudness = stereo_measures::loudnessMeter(mixRate);
+    stereo_measures::Loudness loudness = stereo_measures::loudnessMeter(DefaultMixRate);
 };
 
 constexpr int32_t ChunkFrames = 256; // far shorter than a row, so no order goes unseen
@@ -60,7 +61,7 @@ PassReport renderFullPass(Module& song) {
         stereo_measures::addFrames(report.spectrum, pcm.data(), ChunkFrames);
         stereo_measures::addFrames(report.loudness, pcm.data(), ChunkFrames);
         for (int c = 0; c < song.channelCount; ++c) {
-            const MixVoice& voice = *channels[c].voice;
+            const MixVoice& voice = *song.channels[c].voice;
             if (voice.sample && voice.sample->length > 0 && (voice.leftVolume > 0 || voice.rightVolume > 0))
                 report.soundingChannels |= 1u << c;
         }
@@ -90,13 +91,13 @@ TEST(TuneRender, AFullPassNeverClipsNorFallsSilentAndLoopsToTheRestartPosition) 
     EXPECT_GT(report.loudest, ClipLevel / 4) << "the tune should not be timid either";
     EXPECT_LE(report.longestSilence, report.barFrames);
     EXPECT_EQ(report.soundingChannels, (1u << song->channelCount) - 1);
-    const double seconds = static_cast<double>(report.passFrames) / mixRate;
+    const double seconds = static_cast<double>(report.passFrames) / DefaultMixRate;
     EXPECT_GE(seconds, ShortestPassSeconds);
     EXPECT_LE(seconds, LongestPassSeconds);
 
     EXPECT_LE(stereo_measures::correlation(report.sides), MostCorrelation);
     EXPECT_GT(stereo_measures::correlation(report.sides), 0.0) << "the sides should still belong together";
-    EXPECT_GE(stereo_measures::shareAbove(report.spectrum, AirFrom, mixRate), LeastAirShare);
+    EXPECT_GE(stereo_measures::shareAbove(report.spectrum, AirFrom, DefaultMixRate), LeastAirShare);
     EXPECT_NEAR(stereo_measures::integratedLoudness(report.loudness), TargetLoudness, LoudnessTolerance);
     freeModule(song);
 }

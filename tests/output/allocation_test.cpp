@@ -14,6 +14,7 @@
 #include "player/output/offline_render.h"
 #include "player/output/output_stream.h"
 #include "tests/output/test_song.h"
+#include "tests/support/held_stream.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/wait_until.h"
 #include "tools/common/sound_output.h"
@@ -131,11 +132,12 @@ TEST(Allocations, NoneWhileTheStreamPlays) {
     testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
     ASSERT_NE(song, nullptr);
     installPlatformWaveOutput();
-    ASSERT_TRUE(playModule(song.get()));
+    const testing_support::StreamPtr stream = testing_support::makeStream();
+    ASSERT_TRUE(playModule(*stream, song.get()));
     constexpr int64_t CountedBlocks = 20;
-    const auto framesHeard = [] {
+    const auto framesHeard = [&stream] {
         PlaybackPosition heard{};
-        return heardPosition(heard) ? heard.framesPlayed : -1;
+        return heardPosition(*stream, heard) ? heard.framesPlayed : -1;
     };
     // The thread and the device are under way once the device has played its first block.
     ASSERT_TRUE(testing_support::waitUntil([&] { return framesHeard() >= streamBlockFrames(); }));
@@ -148,7 +150,8 @@ TEST(Allocations, NoneWhileTheStreamPlays) {
     counting = false;
     ASSERT_TRUE(refilled);
     EXPECT_EQ(allocations, 0);
-    EXPECT_TRUE(stopModule(song.get()));
+    stopModule(*stream);
+    EXPECT_FALSE(streamHoldsResources(*stream));
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/mixer_loops.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
 #include "tests/music/tune_fixture.h"
 #include "tests/output/mixer_path_fixture.h"
@@ -19,6 +21,9 @@
 namespace {
 
 using mixer_test::PathScope;
+
+MixVoice voices[VoiceSlotCount]; // the slots the voice cases mix
+const RampSettings ramps = rampSettingsFor(DefaultMixRate);
 
 constexpr uint32_t One = 0; // incrementFraction of a whole step
 constexpr int32_t Guard = SampleGuardFrames;
@@ -102,8 +107,7 @@ struct VoiceCase {
 // Plays the case on slot 0, over a second slot that plays a fixed note, so that every frame adds onto a
 // value that is already there.
 Played play(const VoiceCase& c, std::vector<int16_t>& frames, std::vector<int16_t>& backing) {
-    initRampSettings();
-    resetVoices();
+    resetVoices(voices);
     const uint32_t length = c.loop.length > ShortSample ? LongSample : ShortSample;
     Sample sample{};
     sample.data = frames.data();
@@ -163,7 +167,7 @@ Played play(const VoiceCase& c, std::vector<int16_t>& frames, std::vector<int16_
     for (int32_t n : Calls) {
         std::vector<float> out(2 * static_cast<size_t>(n));
         for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(i % 7) * 1000.25f - 3000.0f;
-        mixVoices(out.data(), n);
+        mixVoices(voices, ramps, out.data(), n);
         played.out.insert(played.out.end(), out.begin(), out.end());
         played.slots.push_back(voices[0]);
         played.slots.push_back(voices[1]);
@@ -284,8 +288,7 @@ TEST_P(PathEquality, ProductIsRoundedToDoubleBeforeItIsAdded) {
         sample.length = 2 * Frames + 2;
         sample.loopLength = sample.length;
         sample.loopMode = LoopNone;
-        initRampSettings();
-        resetVoices();
+        resetVoices(voices);
         MixVoice& v = voices[0];
         v.sample = &sample;
         v.increment = StepFrames;
@@ -294,7 +297,7 @@ TEST_P(PathEquality, ProductIsRoundedToDoubleBeforeItIsAdded) {
         v.positionFraction = StartFraction;
         v.leftVolume = v.rightVolume = ramp ? Target : Gain;
         v.currentLeft = v.currentRight = ramp ? Applied : Gain * 256;
-        mixVoices(out.data(), Frames);
+        mixVoices(voices, ramps, out.data(), Frames);
         for (int32_t k = 0; k < 2 * Frames; ++k) ASSERT_EQ(out[k], expected[k]) << "value " << k;
     }
 }
@@ -386,9 +389,10 @@ std::vector<uint64_t> renderHashes(Module& song) {
     std::vector<float> mix(2 * static_cast<size_t>(blockFrames));
     std::vector<int16_t> pcm(mix.size());
     std::vector<uint64_t> hashes;
-    resetForPlayStart(song);
+    const auto player = std::make_unique<SongPlayer>();
+    resetForPlayStart(*player, song);
     for (int64_t done = 0; done < total; done += blockFrames) {
-        renderBlock(song, mix.data(), pcm.data(), blockFrames);
+        renderBlock(*player, mix.data(), pcm.data(), blockFrames);
         hashes.push_back(hashBytes(mix.data(), mix.size() * sizeof(float)));
         hashes.push_back(hashBytes(pcm.data(), pcm.size() * sizeof(int16_t)));
     }

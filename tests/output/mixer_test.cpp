@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "player/output/mix_voice.h"
+#include "player/replay/mix_rate.h"
 #include "tests/output/mixer_path_fixture.h"
 
 namespace {
@@ -48,6 +49,9 @@ std::vector<int16_t> rampFramesOf(size_t count) {
     return frames;
 }
 
+MixVoice voices[VoiceSlotCount]; // the slots every case mixes
+const RampSettings ramps = rampSettingsFor(DefaultMixRate);
+
 // Every mixer test runs on each instruction-set path: all of them must give the same floats.
 struct MixerTest : ::testing::TestWithParam<MixerPath> {
     std::unique_ptr<mixer_test::PathScope> path;
@@ -55,13 +59,12 @@ struct MixerTest : ::testing::TestWithParam<MixerPath> {
     void SetUp() override {
         path = std::make_unique<mixer_test::PathScope>(GetParam());
         if (!path->entered()) GTEST_SKIP() << mixer_test::unsupportedReason(GetParam());
-        initRampSettings();
-        resetVoices();
+        resetVoices(voices);
     }
 
     // A slot already sounding at its target gains: no ramp planned.
-    static MixVoice& steady(int slot, Sample& sample, int32_t left, int32_t right, int32_t increment = 1,
-                            uint32_t fraction = 0) {
+    static MixVoice& steady(int slot, const Sample& sample, int32_t left, int32_t right,
+                            int32_t increment = 1, uint32_t fraction = 0) {
         MixVoice& v = voices[slot];
         v.sample = &sample;
         v.leftVolume = left;
@@ -75,7 +78,7 @@ struct MixerTest : ::testing::TestWithParam<MixerPath> {
     }
 
     // A note start as the replay makes it: from silence, ramp planned at the next run.
-    static MixVoice& started(int slot, Sample& sample, int32_t left, int32_t right) {
+    static MixVoice& started(int slot, const Sample& sample, int32_t left, int32_t right) {
         MixVoice& v = steady(slot, sample, left, right);
         v.currentLeft = 0;
         v.currentRight = 0;
@@ -85,20 +88,20 @@ struct MixerTest : ::testing::TestWithParam<MixerPath> {
 
     static std::vector<float> mix(int32_t frames) {
         std::vector<float> out(2 * static_cast<size_t>(frames), 0.0f);
-        mixVoices(out.data(), frames);
+        mixVoices(voices, ramps, out.data(), frames);
         return out;
     }
 };
 
 TEST_P(MixerTest, RampSettingsAt44100) {
-    EXPECT_EQ(rampFrames, 128);
-    EXPECT_EQ(inverseRampFrames, 0.0078125f);
+    EXPECT_EQ(ramps.frames, 128);
+    EXPECT_EQ(ramps.inverseFrames, 0.0078125f);
 }
 
 TEST_P(MixerTest, ResetGivesEverySlotItsIndexAndAUnitStep) {
     voices[7].sample = &emptySample;
     voices[7].volume = 99;
-    resetVoices();
+    resetVoices(voices);
     for (int i = 0; i < VoiceSlotCount; ++i) {
         EXPECT_EQ(voices[i].index, i);
         EXPECT_EQ(voices[i].increment, 1);
@@ -140,7 +143,7 @@ TEST_P(MixerTest, GainFactorsAreRoundedToFloatBeforeTheyScale) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetVoices();
+        resetVoices(voices);
         auto s = TestSample::once(constantFrames(64, Loud));
         MixVoice& v = steady(0, s.sample, c.target, c.target);
         v.currentLeft = v.currentRight = c.applied;
@@ -189,7 +192,7 @@ TEST_P(MixerTest, ACutRampRoundsTheGainReachedToNearestTiesToEven) {
         int32_t applied;
     } cases[] = {{1, 128}, {2, 255}, {3, 382}, {5, 638}, {7, 892}};
     for (const auto& c : cases) {
-        resetVoices();
+        resetVoices(voices);
         MixVoice& v = started(0, s.sample, 200, 0);
         v.rampLeftTarget = 200;
         v.rampRightTarget = 0;
@@ -277,7 +280,7 @@ TEST_P(MixerTest, PingPongSlotsPlayOnFromWhereTheyStand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetVoices();
+        resetVoices(voices);
         auto s = TestSample(rampFramesOf(12), LoopPingPong, c.loopStart, c.loopLength);
         MixVoice& v = steady(0, s.sample, 255, 0);
         v.direction = DirectionBackward;
@@ -293,7 +296,7 @@ TEST_P(MixerTest, PingPongSlotsPlayOnFromWhereTheyStand) {
 TEST_P(MixerTest, UnloopedSampleRendersExactlyItsLength) {
     for (int32_t chunk : {1000, 30, 7}) {
         SCOPED_TRACE(chunk);
-        resetVoices();
+        resetVoices(voices);
         auto s = TestSample::once(constantFrames(100, 1000));
         steady(0, s.sample, 255, 255);
         std::vector<float> out;
@@ -312,7 +315,7 @@ TEST_P(MixerTest, SlotsThatEndWithoutRendering) {
     auto s = TestSample::once(constantFrames(50, 1000));
     struct Case {
         const char* name;
-        Sample* sample;
+        const Sample* sample;
         int32_t position;
     } cases[] = {
         {"on the end of an unlooped sample", &s.sample, 50},
@@ -321,7 +324,7 @@ TEST_P(MixerTest, SlotsThatEndWithoutRendering) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetVoices();
+        resetVoices(voices);
         MixVoice& v = steady(0, *c.sample, 200, 100);
         v.position = c.position;
         v.leftVolume = 255; // a running ramp that the 0-frame run must not advance
@@ -339,7 +342,7 @@ TEST_P(MixerTest, SlotsThatEndWithoutRendering) {
 
 TEST_P(MixerTest, EightFullScaleVoicesClipInsteadOfWrapping) {
     for (int16_t full : {int16_t{32767}, int16_t{-32768}}) {
-        resetVoices();
+        resetVoices(voices);
         auto s = TestSample::once(constantFrames(64, full));
         for (int slot = 0; slot < 8; ++slot) steady(slot, s.sample, 255, 255);
         const auto out = mix(32);
@@ -416,7 +419,7 @@ TEST_P(MixerTest, OutOfRangePositionsAreConfined) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetVoices();
+        resetVoices(voices);
         // Frames of the sample outside the loop hold 500, inside 1000; only frames outside data hold the
         // marker.
         std::vector<int16_t> frames(12, 500);
@@ -470,10 +473,10 @@ TEST_P(MixerTest, AddsToTheBufferAndSkipsNonPositiveCounts) {
     auto s = TestSample::once(constantFrames(100, 100));
     steady(3, s.sample, 255, 0);
     std::vector<float> out(20, 5.0f);
-    mixVoices(out.data(), 0);
-    mixVoices(out.data(), -4);
+    mixVoices(voices, ramps, out.data(), 0);
+    mixVoices(voices, ramps, out.data(), -4);
     EXPECT_EQ(voices[3].position, 0);
-    mixVoices(out.data(), 10);
+    mixVoices(voices, ramps, out.data(), 10);
     EXPECT_EQ(out[0], 105.0f);
     EXPECT_EQ(out[1], 5.0f);
     EXPECT_EQ(voices[3].position, 10);

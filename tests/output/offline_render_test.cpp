@@ -8,13 +8,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "player/loading/file_stream.h"
 #include "player/output/block_render.h"
 #include "player/output/offline_render.h"
 #include "player/output/output_stream.h"
 #include "tests/output/test_song.h"
+#include "tests/support/held_stream.h"
 #include "tests/support/module_loading.h"
-#include "wiring/wave_output.h"
 
 namespace {
 
@@ -23,10 +22,10 @@ std::vector<int16_t> streamFrames(Module& song, int blocks) {
     const int32_t blockFrames = streamBlockFrames();
     std::vector<int16_t> pcm(2 * static_cast<size_t>(blockFrames) * blocks);
     std::vector<float> mix(pcm.size());
-    resetForPlayStart(song);
-    EXPECT_TRUE(attachStreamBuffers(song, mix.data(), pcm.data(), blockFrames, blocks));
-    for (int b = 0; b < blocks; ++b) fillBlock();
-    detachStreamBuffers();
+    const testing_support::StreamPtr stream = testing_support::makeStream();
+    resetForPlayStart(stream->player, song);
+    EXPECT_TRUE(attachStreamBuffers(*stream, song, mix.data(), pcm.data(), blockFrames, blocks));
+    for (int b = 0; b < blocks; ++b) fillBlock(*stream);
     return pcm;
 }
 
@@ -52,8 +51,7 @@ TEST(OfflineRender, CarriesTheSamplesTheStreamWouldPlayInAnyChunkSize) {
     }
 }
 
-TEST(OfflineRender, RefusesWhatCannotPlayAndWhileTheStreamPlays) {
-    installPlatformWaveOutput();
+TEST(OfflineRender, RefusesWhatCannotPlay) {
     const std::vector<uint8_t> bytes = testSongBytes();
     testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
     ASSERT_NE(song, nullptr);
@@ -62,10 +60,10 @@ TEST(OfflineRender, RefusesWhatCannotPlayAndWhileTheStreamPlays) {
     Module noTempo = *song;
     noTempo.defaultBpm = 0;
     EXPECT_FALSE(beginOfflineRender(render, &noTempo));
-    EXPECT_EQ(render.song, nullptr);
-    ASSERT_TRUE(playModule(song.get()));
-    EXPECT_FALSE(beginOfflineRender(render, song.get())) << "both would drive the one voice table";
-    EXPECT_TRUE(stopModule(song.get()));
+    Module tooSlow = *song;
+    tooSlow.mixRate = MinMixRate - 1;
+    EXPECT_FALSE(beginOfflineRender(render, &tooSlow));
+    EXPECT_EQ(render.player.song, nullptr);
     EXPECT_TRUE(beginOfflineRender(render, song.get()));
     endOfflineRender(render);
 }

@@ -8,6 +8,7 @@
 #include "player/output/offline_render.h"
 #include "player/output/playback_controls.h"
 #include "player/output/song_seek.h"
+#include "player/replay/mix_rate.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/xm_builder.h"
 
@@ -68,16 +69,15 @@ std::vector<int16_t> tailOf(const std::vector<int16_t>& whole, int64_t from) {
 struct SeekFixture : testing::Test {
     std::vector<uint8_t> bytes = flowSongBytes();
     testing_support::ModulePtr song = testing_support::loadModuleFromBytes(bytes);
-    static constexpr int64_t TotalFrames = 12 * mixRate; // past the wrap to order 0 again
+    static constexpr int64_t TotalFrames = 12 * DefaultMixRate; // past the wrap to order 0 again
     std::vector<int16_t> whole;
     void SetUp() override {
         ASSERT_NE(song, nullptr);
-        resetPlaybackControls();
         OfflineRender render{};
         ASSERT_TRUE(beginOfflineRender(render, song.get()));
         whole = renderFrames(render, TotalFrames, streamBlockFrames());
         endOfflineRender(render);
-        ASSERT_GT(std::count_if(whole.begin(), whole.end(), [](int16_t v) { return v != 0; }), mixRate)
+        ASSERT_GT(std::count_if(whole.begin(), whole.end(), [](int16_t v) { return v != 0; }), DefaultMixRate)
             << "the song must sound for the comparison to mean anything";
     }
 };
@@ -90,11 +90,11 @@ TEST_F(SeekFixture, ASeekRenderIsTheTailOfTheWholeRender) {
                              block - 1,
                              block,
                              block + 1,
-                             3 * 2 * mixRate / (5 * 131) * 5 + 7,
-                             mixRate + 333,
-                             4 * mixRate + 12345,
-                             7 * mixRate + 1,
-                             11 * mixRate + 17};
+                             3 * 2 * DefaultMixRate / (5 * 131) * 5 + 7,
+                             DefaultMixRate + 333,
+                             4 * DefaultMixRate + 12345,
+                             7 * DefaultMixRate + 1,
+                             11 * DefaultMixRate + 17};
     for (const int64_t seek : seeks) {
         for (const int32_t chunk : {block, 1000, 77}) {
             SCOPED_TRACE(testing::Message() << "seek " << seek << ", chunks of " << chunk);
@@ -121,9 +121,9 @@ TEST_F(SeekFixture, SeeksOnFromAnyPositionAndBackThroughTheStart) {
                  {500, 100},
                  {block + 5, 2 * block},
                  {200, 1000},
-                 {9 * mixRate + 3, 50},
-                 {9 * mixRate + 53, 10},
-                 {2 * mixRate, 3 * block + 1}};
+                 {9 * DefaultMixRate + 3, 50},
+                 {9 * DefaultMixRate + 53, 10},
+                 {2 * DefaultMixRate, 3 * block + 1}};
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "seek " << step.seek);
         ASSERT_TRUE(seekOfflineRender(render, step.seek));
@@ -142,15 +142,14 @@ TEST_F(SeekFixture, SeeksOnFromAnyPositionAndBackThroughTheStart) {
 }
 
 TEST_F(SeekFixture, AFadeCountsFromTheSeekPoint) {
-    const int64_t seek = 3 * mixRate + 101;
-    const int64_t length = mixRate;
+    const int64_t seek = 3 * DefaultMixRate + 101;
+    const int64_t length = DefaultMixRate;
     OfflineRender render{};
     ASSERT_TRUE(beginOfflineRender(render, song.get()));
     ASSERT_TRUE(seekOfflineRender(render, seek));
-    setFade(length / 2, length);
+    setFade(render.player.controls, length / 2, length);
     const std::vector<int16_t> faded = renderFrames(render, length, 1000);
     endOfflineRender(render);
-    resetPlaybackControls();
     const std::vector<int16_t> plain(whole.begin() + 2 * seek, whole.begin() + 2 * (seek + length));
     EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, faded.begin())) << "before the fade";
     EXPECT_NE(std::vector<int16_t>(plain.begin() + length, plain.end()),
@@ -162,20 +161,19 @@ TEST_F(SeekFixture, TheFiguresCountOnlyWhatComesAfterTheSeekPoint) {
     // Loud enough that nearly every value clips: the frames of the seek's block before it would be counted.
     const int32_t block = streamBlockFrames();
     const int64_t seek = 5 * int64_t{block} + block - 1; // the last frame of a block
-    playbackControls.gain = 64.0f;
     OfflineRender render{};
+    render.player.controls.gain = 64.0f;
     ASSERT_TRUE(beginOfflineRender(render, song.get()));
     std::vector<int16_t> head(2 * static_cast<size_t>(seek + 1));
     renderOffline(render, head.data(), static_cast<int32_t>(seek + 1));
-    const int64_t clippedInHead = playbackControls.clippedValues;
+    const int64_t clippedInHead = render.player.controls.clippedValues;
     ASSERT_GT(clippedInHead, 100) << "the song must clip for the figures to mean anything";
     ASSERT_TRUE(seekOfflineRender(render, seek)); // back, through the start
     int16_t last[2] = {};
     renderOffline(render, last, 1);
-    const int64_t clippedAfterSeek = playbackControls.clippedValues;
-    const int64_t convertedAfterSeek = playbackControls.framesConverted;
+    const int64_t clippedAfterSeek = render.player.controls.clippedValues;
+    const int64_t convertedAfterSeek = render.player.controls.framesConverted;
     endOfflineRender(render);
-    resetPlaybackControls();
     EXPECT_LE(clippedAfterSeek, 2) << "one frame's two values at most";
     EXPECT_EQ(convertedAfterSeek, 1);
     EXPECT_EQ(last[0], head[2 * seek]);

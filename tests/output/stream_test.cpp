@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "player/loading/file_stream.h"
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
 #include "tests/output/test_song.h"
+#include "tests/support/held_stream.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/wait_until.h"
 #include "wiring/wave_output.h"
@@ -47,7 +47,7 @@ std::thread::id callerThread;
 void restartingTick(Module& song) {
     const int call = ticksTotal.fetch_add(1);
     if (std::this_thread::get_id() == callerThread) ticksOnCaller.fetch_add(1);
-    MixVoice& v = voices[0];
+    MixVoice& v = song.voices[0];
     v.sample = &tickRamp.sample;
     v.position = 0;
     v.positionFraction = 0;
@@ -71,15 +71,16 @@ Module handMadeSong() {
 
 struct StreamTest : ::testing::Test {
     Module song = handMadeSong();
+    testing_support::StreamPtr held = testing_support::makeStream();
+    OutputStream& stream = *held;
     void SetUp() override {
         installPlatformWaveOutput();
-        useFileStreams();
         tickLengths.clear();
         ticksTotal = 0;
         ticksOnCaller = 0;
         callerThread = std::this_thread::get_id();
     }
-    void TearDown() override { stopModule(&song); }
+    void TearDown() override { stopModule(stream); }
 
     static bool waitFor(const std::function<bool()>& condition) {
         return testing_support::waitUntil(condition);
@@ -92,11 +93,10 @@ struct FillBlockTest : StreamTest {
     std::vector<float> mix = std::vector<float>(2 * BufferFrames);
     void SetUp() override {
         StreamTest::SetUp();
-        resetForPlayStart(song);
-        ASSERT_TRUE(
-            attachStreamBuffers(song, mix.data(), pcm.data(), BlockFrames, BufferFrames / BlockFrames));
+        resetForPlayStart(stream.player, song);
+        ASSERT_TRUE(attachStreamBuffers(stream, song, mix.data(), pcm.data(), BlockFrames,
+                                        BufferFrames / BlockFrames));
     }
-    void TearDown() override { detachStreamBuffers(); }
     int16_t left(int32_t frame) const { return pcm[2 * static_cast<size_t>(frame)]; }
 };
 
@@ -107,9 +107,9 @@ TEST(StreamSettings, DerivedValuesAt44100) {
 }
 
 TEST_F(FillBlockTest, TheFirstFrameComesAfterOneTick) {
-    fillBlock();
+    fillBlock(stream);
     EXPECT_EQ(left(0), TickStartValue);
-    EXPECT_EQ(streamNextBlock(), 1);
+    EXPECT_EQ(stream.nextBlock, 1);
     EXPECT_EQ(song.currentRow, 0);
     EXPECT_EQ(song.currentOrder, 0);
 }
@@ -129,7 +129,7 @@ TEST_F(FillBlockTest, TicksStartWhereTheirLengthsSay) {
         tickLengths = c.lengths;
         std::vector<int32_t> handlerCallsAfterBlock;
         for (int b = 0; b < 4; ++b) {
-            fillBlock();
+            fillBlock(stream);
             handlerCallsAfterBlock.push_back(ticksTotal);
         }
         int32_t tickStart = 0;
@@ -153,10 +153,10 @@ TEST_F(FillBlockTest, TicksStartWhereTheirLengthsSay) {
 }
 
 TEST_F(FillBlockTest, NextBlockWrapsAtTheEndOfTheRing) {
-    for (int b = 0; b < 99; ++b) fillBlock();
-    EXPECT_EQ(streamNextBlock(), 99);
-    fillBlock();
-    EXPECT_EQ(streamNextBlock(), 0);
+    for (int b = 0; b < 99; ++b) fillBlock(stream);
+    EXPECT_EQ(stream.nextBlock, 99);
+    fillBlock(stream);
+    EXPECT_EQ(stream.nextBlock, 0);
 }
 
 TEST_F(FillBlockTest, TheDevicePositionNamesTheBlockBeingPlayed) {
@@ -175,7 +175,7 @@ TEST_F(FillBlockTest, TheDevicePositionNamesTheBlockBeingPlayed) {
         {"the first loop pass done", RingBytes, 0},
         {"far into a later pass", 7 * RingBytes + 5 * BlockBytes + 2, 5},
     };
-    for (const Case& c : cases) EXPECT_EQ(playingBlock(c.bytesPlayed), c.block) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(playingBlock(stream, c.bytesPlayed), c.block) << c.name;
 }
 
 // A full ring, one tick per block: each polling pass refills exactly the blocks the device has left.
@@ -185,8 +185,8 @@ TEST_F(FillBlockTest, APollingPassRefillsOnlyTheBlocksBehindThePlayPosition) {
     constexpr int16_t Unwritten = -7;
     tickLengths = {BlockFrames};
     do {
-        fillBlock();
-    } while (streamNextBlock() != 0);
+        fillBlock(stream);
+    } while (stream.nextBlock != 0);
     ASSERT_EQ(ticksTotal, 100);
     const struct Case {
         const char* name;
@@ -203,9 +203,9 @@ TEST_F(FillBlockTest, APollingPassRefillsOnlyTheBlocksBehindThePlayPosition) {
         SCOPED_TRACE(c.name);
         std::fill(pcm.begin(), pcm.end(), Unwritten);
         const int before = ticksTotal;
-        refillPlayedBlocks(c.bytesPlayed);
+        refillPlayedBlocks(stream, c.bytesPlayed);
         EXPECT_EQ(ticksTotal - before, c.filled);
-        EXPECT_EQ(streamNextBlock(), c.nextBlock);
+        EXPECT_EQ(stream.nextBlock, c.nextBlock);
         EXPECT_EQ(left(c.nextBlock * BlockFrames), Unwritten) << "the block being played is never written";
         if (c.filled > 0) {
             EXPECT_EQ(left((c.nextBlock - 1) * BlockFrames), TickStartValue) << "the block behind it is";
@@ -227,8 +227,8 @@ TEST_F(FillBlockTest, TheHeardPositionIsTheSongPositionAtTheStartOfThePlayedBloc
     constexpr int64_t RingBytes = BufferFrames * 4;
     song.tickHandler = countingTick;
     do {
-        fillBlock();
-    } while (streamNextBlock() != 0);
+        fillBlock(stream);
+    } while (stream.nextBlock != 0);
     const struct Case {
         const char* name;
         int64_t bytesPlayed;
@@ -243,82 +243,83 @@ TEST_F(FillBlockTest, TheHeardPositionIsTheSongPositionAtTheStartOfThePlayedBloc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PlaybackPosition heard = positionAtBytesPlayed(c.bytesPlayed);
+        const PlaybackPosition heard = positionAtBytesPlayed(stream, c.bytesPlayed);
         EXPECT_EQ(heard.framesPlayed, c.bytesPlayed / 4);
         EXPECT_EQ(heard.order, c.tick / 10);
         EXPECT_EQ(heard.row, c.tick % 10);
         EXPECT_EQ(heard.speed, 1 + c.tick % 3);
     }
     // The device in block 5 of the second pass: blocks 0 to 4 now hold ticks 200 to 209.
-    refillPlayedBlocks(RingBytes + 5 * BlockBytes);
-    const PlaybackPosition refilled = positionAtBytesPlayed(2 * RingBytes + 4 * BlockBytes);
+    refillPlayedBlocks(stream, RingBytes + 5 * BlockBytes);
+    const PlaybackPosition refilled = positionAtBytesPlayed(stream, 2 * RingBytes + 4 * BlockBytes);
     EXPECT_EQ(refilled.order, 20);
     EXPECT_EQ(refilled.row, 8);
-    EXPECT_EQ(positionAtBytesPlayed(RingBytes + 5 * BlockBytes).row, 0) << "block 5 still holds tick 10";
+    EXPECT_EQ(positionAtBytesPlayed(stream, RingBytes + 5 * BlockBytes).row, 0)
+        << "block 5 still holds tick 10";
 }
 
 TEST(StreamBuffers, ARingLargerThanThePositionTableCannotBeAttached) {
     Module song = handMadeSong();
+    const testing_support::StreamPtr stream = testing_support::makeStream();
     std::vector<float> mix(2 * 16 * (MaxStreamBlocks + 1));
     std::vector<int16_t> pcm(mix.size());
-    EXPECT_FALSE(attachStreamBuffers(song, mix.data(), pcm.data(), 16, MaxStreamBlocks + 1));
-    EXPECT_FALSE(attachStreamBuffers(song, mix.data(), pcm.data(), 16, 0));
-    EXPECT_EQ(streamSong(), nullptr);
-    ASSERT_TRUE(attachStreamBuffers(song, mix.data(), pcm.data(), 16, MaxStreamBlocks));
-    EXPECT_EQ(streamLayout().blockCount, MaxStreamBlocks);
-    detachStreamBuffers();
-    EXPECT_EQ(streamSong(), nullptr);
+    EXPECT_FALSE(attachStreamBuffers(*stream, song, mix.data(), pcm.data(), 16, MaxStreamBlocks + 1));
+    EXPECT_FALSE(attachStreamBuffers(*stream, song, mix.data(), pcm.data(), 16, 0));
+    EXPECT_EQ(stream->player.song, nullptr);
+    ASSERT_TRUE(attachStreamBuffers(*stream, song, mix.data(), pcm.data(), 16, MaxStreamBlocks));
+    EXPECT_EQ(stream->blockCount, MaxStreamBlocks);
+    stopModule(*stream);
+    EXPECT_EQ(stream->player.song, nullptr);
+    EXPECT_EQ(song.releaseHook, nullptr) << "the song is let go";
 }
 
 TEST_F(StreamTest, PlayFillsTheWholeRingBeforeReturning) {
     tickLengths = {BlockFrames};
-    ASSERT_TRUE(playModule(&song));
+    ASSERT_TRUE(playModule(stream, &song));
     EXPECT_EQ(ticksOnCaller, 100) << "one tick per block, all 100 blocks on the caller's thread";
-    EXPECT_TRUE(streamPlaying());
-    const StreamLayout layout = streamLayout();
-    EXPECT_EQ(layout.blockFrames, BlockFrames);
-    EXPECT_EQ(layout.bufferFrames, BufferFrames);
-    EXPECT_EQ(layout.blockCount, 100);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(layout.mixBuffer) % 16, 0u);
+    EXPECT_TRUE(streamPlaying(stream));
+    EXPECT_EQ(stream.blockFrames, BlockFrames);
+    EXPECT_EQ(stream.bufferFrames, BufferFrames);
+    EXPECT_EQ(stream.blockCount, 100);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(stream.mixBuffer) % 16, 0u);
     EXPECT_TRUE(waitFor([] { return ticksTotal > 100; })) << "the output thread refills played blocks";
     PlaybackPosition heard{};
-    EXPECT_TRUE(heardPosition(heard));
+    EXPECT_TRUE(heardPosition(stream, heard));
     EXPECT_EQ(heard.speed, 6);
     EXPECT_EQ(heard.bpm, 125);
 }
 
 TEST_F(StreamTest, StopTwiceFindsNothingTheSecondTime) {
-    ASSERT_TRUE(playModule(&song));
-    EXPECT_TRUE(stopModule(&song));
-    EXPECT_TRUE(stopModule(&song));
-    EXPECT_EQ(streamSong(), nullptr);
-    EXPECT_FALSE(streamPlaying());
-    EXPECT_FALSE(streamHoldsResources()) << "device, thread and buffers are all released";
-    EXPECT_EQ(streamLayout().mixBuffer, nullptr);
-    EXPECT_EQ(streamLayout().pcmBuffer, nullptr);
-    EXPECT_EQ(streamNextBlock(), 0);
+    ASSERT_TRUE(playModule(stream, &song));
+    stopModule(stream);
+    stopModule(stream);
+    EXPECT_EQ(stream.player.song, nullptr);
+    EXPECT_FALSE(streamPlaying(stream));
+    EXPECT_FALSE(streamHoldsResources(stream)) << "device, thread and buffers are all released";
+    EXPECT_EQ(stream.mixBuffer, nullptr);
+    EXPECT_EQ(stream.pcmBuffer, nullptr);
+    EXPECT_EQ(stream.nextBlock, 0);
     PlaybackPosition heard{};
-    EXPECT_FALSE(heardPosition(heard));
+    EXPECT_FALSE(heardPosition(stream, heard));
 }
 
 TEST_F(StreamTest, NoSongLeavesAPlayingStreamPlaying) {
-    ASSERT_TRUE(playModule(&song));
-    EXPECT_FALSE(playModule(nullptr));
-    EXPECT_FALSE(stopModule(nullptr));
-    EXPECT_EQ(streamSong(), &song);
-    EXPECT_EQ(streamStartFailure(), StreamStartFailure::NoSong);
+    ASSERT_TRUE(playModule(stream, &song));
+    EXPECT_FALSE(playModule(stream, nullptr));
+    EXPECT_EQ(stream.player.song, &song);
+    EXPECT_EQ(stream.startFailure, StreamStartFailure::NoSong);
     const int before = ticksTotal;
     EXPECT_TRUE(waitFor([before] { return ticksTotal > before; }));
 }
 
 TEST_F(StreamTest, PlayAgainStartsAFreshRing) {
     tickLengths = {BlockFrames};
-    ASSERT_TRUE(playModule(&song));
+    ASSERT_TRUE(playModule(stream, &song));
     ticksOnCaller = 0;
-    ASSERT_TRUE(playModule(&song));
+    ASSERT_TRUE(playModule(stream, &song));
     EXPECT_EQ(ticksOnCaller, 100) << "the whole ring filled again from the start";
-    EXPECT_EQ(streamSong(), &song);
-    EXPECT_TRUE(streamPlaying());
+    EXPECT_EQ(stream.player.song, &song);
+    EXPECT_TRUE(streamPlaying(stream));
 }
 
 TEST_F(StreamTest, SongsThatCannotPlayAreRefused) {
@@ -326,67 +327,59 @@ TEST_F(StreamTest, SongsThatCannotPlayAreRefused) {
         const char* name;
         int16_t bpm;
         int16_t channels;
-        TickHandler handler;
+        int32_t rate;
     } cases[] = {
-        {"tempo 0", 0, 1, restartingTick},        {"negative tempo", -5, 1, restartingTick},
-        {"no channels", 125, 0, restartingTick},  {"negative channel count", 125, -1, restartingTick},
-        {"33 channels", 125, 33, restartingTick}, {"no tick handler", 125, 1, nullptr},
+        {"tempo 0", 0, 1, 0},        {"negative tempo", -5, 1, 0},
+        {"no channels", 125, 0, 0},  {"negative channel count", 125, -1, 0},
+        {"33 channels", 125, 33, 0}, {"a rate the device does not play", 125, 1, 48000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(playModule(&song)); // a refusal also stops what plays
+        ASSERT_TRUE(playModule(stream, &song)); // a refusal also stops what plays
         Module odd = handMadeSong();
         odd.defaultBpm = c.bpm;
         odd.channelCount = c.channels;
-        odd.tickHandler = c.handler;
-        EXPECT_FALSE(playModule(&odd));
-        EXPECT_EQ(streamSong(), nullptr);
-        EXPECT_FALSE(streamHoldsResources());
-        EXPECT_EQ(streamStartFailure(), StreamStartFailure::SongCannotPlay);
+        odd.mixRate = c.rate;
+        EXPECT_FALSE(playModule(stream, &odd));
+        EXPECT_EQ(stream.player.song, nullptr);
+        EXPECT_FALSE(streamHoldsResources(stream));
+        EXPECT_EQ(stream.startFailure, StreamStartFailure::SongCannotPlay);
     }
-    EXPECT_TRUE(playModule(&song)) << "32 channels is fine";
-}
-
-TEST_F(StreamTest, MissingStreamCallbacksStopAndRefuse) {
-    ASSERT_TRUE(playModule(&song));
-    setModuleFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(playModule(&song));
-    EXPECT_EQ(streamSong(), nullptr);
-    EXPECT_FALSE(streamHoldsResources());
-    EXPECT_EQ(streamStartFailure(), StreamStartFailure::NoStreamCallbacks);
+    EXPECT_TRUE(playModule(stream, &song)) << "32 channels is fine";
 }
 
 TEST_F(StreamTest, NoDeviceLeavesTheSongBoundAndSilent) {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = driver ? driver : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    voices[9].volume = 77;
-    EXPECT_FALSE(playModule(&song));
+    stream.player.tables.voices[9].volume = 77;
+    EXPECT_FALSE(playModule(stream, &song));
     if (saved.empty()) {
         unsetenv("SDL_AUDIODRIVER");
     } else {
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     }
-    EXPECT_EQ(streamSong(), &song);
-    EXPECT_FALSE(streamHoldsResources()) << "no device, thread or buffer";
-    EXPECT_EQ(streamStartFailure(), StreamStartFailure::NoDevice);
-    EXPECT_EQ(voices[9].volume, 0) << "voices were reset";
+    EXPECT_EQ(stream.player.song, &song);
+    EXPECT_FALSE(streamHoldsResources(stream)) << "no device, thread or buffer";
+    EXPECT_EQ(stream.startFailure, StreamStartFailure::NoDevice);
+    EXPECT_EQ(stream.player.tables.voices[9].volume, 0) << "voices were reset";
     EXPECT_EQ(ticksTotal, 0);
-    EXPECT_TRUE(stopModule(&song));
-    EXPECT_EQ(streamSong(), nullptr);
+    stopModule(stream);
+    EXPECT_EQ(stream.player.song, nullptr);
 }
 
 TEST(StreamCycle, PlayStopFreeManyTimes) {
     installPlatformWaveOutput();
     const std::vector<uint8_t> bytes = testSongBytes();
+    const testing_support::StreamPtr stream = testing_support::makeStream();
     for (int cycle = 0; cycle < 25; ++cycle) {
         Module* song = testing_support::loadModuleFromBytes(bytes).release();
         ASSERT_NE(song, nullptr);
-        ASSERT_TRUE(playModule(song));
+        ASSERT_TRUE(playModule(*stream, song));
         std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 3 * 15));
         ASSERT_TRUE(freeModule(song));
-        ASSERT_EQ(streamSong(), nullptr);
-        ASSERT_FALSE(streamHoldsResources());
+        ASSERT_EQ(stream->player.song, nullptr);
+        ASSERT_FALSE(streamHoldsResources(*stream));
     }
 }
 

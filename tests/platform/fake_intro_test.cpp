@@ -2,10 +2,15 @@
 // the music going.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "display/display.h"
+#include "intro/music.h"
 #include "intro/run_intro.h"
 #include "platform/fake/fake_platform.h"
-#include "player/output/output_stream.h"
+#include "player/loading/module_loader.h"
+#include "player/output/offline_render.h"
 
 namespace {
 
@@ -17,41 +22,40 @@ constexpr int32_t BlocksPerPresent = 5; // 150 blocks in all: half again the rin
 struct RunLog {
     int32_t presents;
     bool playingThroughout;
-    int64_t heardFrames;
-    int32_t heardSongRow; // order x 256 + row, the last one heard
-    bool wentBack;        // the heard position ever went back to an earlier row
 };
 
 // Each present plays five blocks' worth of sound; after enough passes Escape goes down.
 void onPresent(const uint16_t*, int32_t, int32_t, void* user) {
     auto* log = static_cast<RunLog*>(user);
     ++log->presents;
-    log->playingThroughout = log->playingThroughout && streamPlaying();
+    log->playingThroughout = log->playingThroughout && fakeAudioPlaying();
     playFakeAudio(BlocksPerPresent * BlockBytes);
-    PlaybackPosition heard{};
-    if (!heardPosition(heard)) return;
-    log->heardFrames = heard.framesPlayed;
-    const int32_t songRow = heard.order * 256 + heard.row;
-    log->wentBack = log->wentBack || songRow < log->heardSongRow;
-    log->heardSongRow = songRow;
     if (log->presents == PassesBeforeEscape) pushFakeEvent({PlatformEventKind::KeyDown, KeyEscape});
 }
 
 TEST(FakeIntro, RunsOnOneThreadWithTheFrameLoopRefillingTheMusic) {
     resetFakePlatform();
     setFakeThreads(false);
-    RunLog log{0, true, 0, 0, false};
+    RunLog log{0, true};
     setPresentHook(onPresent, &log);
     EXPECT_EQ(runIntro(), 0);
     setPresentHook(nullptr, nullptr);
     EXPECT_EQ(log.presents, PassesBeforeEscape);
     EXPECT_TRUE(log.playingThroughout);
-    EXPECT_EQ(log.heardFrames, int64_t{PassesBeforeEscape} * BlocksPerPresent * 884);
+    const std::vector<int16_t>& heard = fakeHeardFrames();
+    ASSERT_EQ(heard.size(), 2 * static_cast<size_t>(PassesBeforeEscape) * BlocksPerPresent * 884);
     // More than the ring was played: unless the frame loop refilled it, the second pass would have played
-    // the song's start again.
-    EXPECT_FALSE(log.wentBack) << "the heard song position went back";
-    EXPECT_GT(log.heardSongRow, 0);
-    EXPECT_FALSE(streamHoldsResources()) << "the music was stopped at shutdown";
+    // the song's start again instead of going on as a render of the tune does.
+    Module* tune = loadEmbeddedMusic();
+    ASSERT_NE(tune, nullptr);
+    const auto render = std::make_unique<OfflineRender>();
+    ASSERT_TRUE(beginOfflineRender(*render, tune));
+    std::vector<int16_t> rendered(heard.size());
+    renderOffline(*render, rendered.data(), static_cast<int32_t>(rendered.size() / 2));
+    endOfflineRender(*render);
+    freeModule(tune);
+    EXPECT_TRUE(heard == rendered) << "the heard frames are not the tune's";
+    EXPECT_FALSE(fakeAudioPlaying()) << "the music was stopped at shutdown";
     ASSERT_EQ(fakePresentedFrames().size(), static_cast<size_t>(PassesBeforeEscape) + 1);
     const std::vector<uint16_t>& last = fakePresentedFrames().back();
     int32_t lit = 0;

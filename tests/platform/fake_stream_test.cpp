@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/fake/fake_platform.h"
-#include "player/loading/file_stream.h"
 #include "player/output/output_stream.h"
+#include "tests/support/held_stream.h"
 #include "tests/support/wait_until.h"
 #include "wiring/wave_output.h"
 
@@ -42,17 +42,16 @@ class FakeStreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
         resetFakePlatform();
-        useFileStreams();
         ticks = 0;
     }
     void TearDown() override {
-        stopModule(&song);
+        stopModule(stream);
         resetFakePlatform();
     }
     void start(bool threads) {
         setFakeThreads(threads);
         installPlatformWaveOutput();
-        ASSERT_TRUE(playModule(&song));
+        ASSERT_TRUE(playModule(stream, &song));
         ASSERT_TRUE(fakeAudioPlaying());
     }
     static bool waitFor(int expectedTicks) {
@@ -60,6 +59,8 @@ class FakeStreamTest : public ::testing::Test {
         return ticks == expectedTicks;
     }
     Module song = countingSong();
+    testing_support::StreamPtr held = testing_support::makeStream();
+    OutputStream& stream = *held;
 };
 
 TEST_F(FakeStreamTest, TheHeardOrderAndRowAreThoseOfTheBlockTheDevicePlays) {
@@ -85,13 +86,13 @@ TEST_F(FakeStreamTest, TheHeardOrderAndRowAreThoseOfTheBlockTheDevicePlays) {
         SCOPED_TRACE(s.name);
         playFakeAudio(static_cast<int32_t>(s.playBytes));
         PlaybackPosition heard{};
-        ASSERT_TRUE(heardPosition(heard));
+        ASSERT_TRUE(heardPosition(stream, heard));
         EXPECT_EQ(heard.framesPlayed, s.framesPlayed);
         EXPECT_EQ(heard.order, s.tick / 16);
         EXPECT_EQ(heard.row, s.tick % 16);
         EXPECT_EQ(heard.speed, 6);
         EXPECT_EQ(heard.bpm, 125);
-        pollOutputStream();
+        pollOutputStream(stream);
     }
     EXPECT_EQ(static_cast<int64_t>(fakeHeardFrames().size()), 2 * 207 * BlockFrames);
 }
@@ -99,18 +100,18 @@ TEST_F(FakeStreamTest, TheHeardOrderAndRowAreThoseOfTheBlockTheDevicePlays) {
 TEST_F(FakeStreamTest, WithoutThreadsOnlyTheCallersPollingPassesRefill) {
     start(false);
     EXPECT_EQ(ticks, 200) << "the ring is filled before play returns";
-    EXPECT_TRUE(streamPlaying());
+    EXPECT_TRUE(streamPlaying(stream));
     playFakeAudio(static_cast<int32_t>(3 * BlockBytes));
     // Chances for a wrong refill to show; a loaded machine can only hide one, never fail the test.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ticks, 200) << "no thread refills behind the caller's back";
-    pollOutputStream();
+    pollOutputStream(stream);
     EXPECT_EQ(ticks, 206) << "blocks 0 to 2, two ticks each";
-    pollOutputStream();
+    pollOutputStream(stream);
     EXPECT_EQ(ticks, 206) << "nothing more is due";
-    EXPECT_TRUE(stopModule(&song));
+    stopModule(stream);
     EXPECT_FALSE(fakeAudioPlaying());
-    pollOutputStream();
+    pollOutputStream(stream);
     EXPECT_EQ(ticks, 206) << "a stopped stream polls nothing";
 }
 
@@ -124,7 +125,7 @@ TEST_F(FakeStreamTest, TheOutputThreadRefillsABlockOnlyOnceTheDeviceHasLeftIt) {
     playFakeAudio(static_cast<int32_t>(99 * BlockBytes)); // on to block 0 again: blocks 1 to 99 are due
     EXPECT_TRUE(waitFor(400));
     PlaybackPosition heard{};
-    ASSERT_TRUE(heardPosition(heard));
+    ASSERT_TRUE(heardPosition(stream, heard));
     EXPECT_EQ(heard.framesPlayed, 100 * BlockFrames);
     EXPECT_EQ(heard.order * 16 + heard.row, 200) << "block 0 of the second pass, refilled first";
 }
@@ -132,10 +133,10 @@ TEST_F(FakeStreamTest, TheOutputThreadRefillsABlockOnlyOnceTheDeviceHasLeftIt) {
 TEST_F(FakeStreamTest, NoAudioOutputLeavesTheSongBoundAndSilent) {
     failFakeAudio(true);
     installPlatformWaveOutput();
-    EXPECT_FALSE(playModule(&song));
-    EXPECT_EQ(streamStartFailure(), StreamStartFailure::NoDevice);
-    EXPECT_EQ(streamSong(), &song);
-    EXPECT_FALSE(streamPlaying());
+    EXPECT_FALSE(playModule(stream, &song));
+    EXPECT_EQ(stream.startFailure, StreamStartFailure::NoDevice);
+    EXPECT_EQ(stream.player.song, &song);
+    EXPECT_FALSE(streamPlaying(stream));
     EXPECT_EQ(ticks, 0);
 }
 

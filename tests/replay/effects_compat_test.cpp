@@ -279,7 +279,7 @@ TEST(EffectsCompat, RowTickRulesPerTick) {
 // Two instruments of different default volumes and frames.
 struct TwoInstruments : testing::Test {
     TestSong test{SongShape{.rows = 4, .speed = 1}, {}};
-    MusicChannel& channel = channels[0];
+    MusicChannel& channel = test.channels[0];
 
     void SetUp() override { test.addInstrument({500, -500, 500, -500}, 20); }
 

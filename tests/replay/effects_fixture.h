@@ -94,7 +94,7 @@ inline std::vector<int32_t> playAndWatch(TestSong& test, size_t ticks, Probe pro
     std::vector<int32_t> seen;
     for (size_t tick = 0; tick < ticks; ++tick) {
         test.song.tickHandler(test.song);
-        seen.push_back(probe(test.song, channels[channel]));
+        seen.push_back(probe(test.song, test.channels[channel]));
     }
     return seen;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "player/output/offline_render.h"
+#include "player/replay/mix_rate.h"
 #include "tests/replay/effects_fixture.h"
 
 using namespace effects_test;
@@ -17,7 +18,7 @@ constexpr int32_t RampSettleFrames = 256; // longer than a gain ramp
 // The left output channel of the first ticks of the song, tick by tick.
 std::vector<std::vector<int16_t>> renderTicks(TestSong& test, int16_t bpm, int32_t ticks) {
     test.song.defaultBpm = bpm;
-    const int32_t tickFrames = 5 * mixRate / (2 * bpm);
+    const int32_t tickFrames = 5 * DefaultMixRate / (2 * bpm);
     OfflineRender render{};
     EXPECT_TRUE(beginOfflineRender(render, &test.song));
     std::vector<int16_t> pcm(static_cast<size_t>(2 * tickFrames));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "player/output/offline_render.h"
+#include "player/replay/mix_rate.h"
 #include "song_fixture.h"
 
 namespace {
@@ -59,11 +60,11 @@ TEST_P(RenderedNote, StartsOnItsRowAndSoundsAtItsPitch) {
     t.song.flags = GetParam().linear ? LinearFrequencyFlag : 0;
     t.addInstrument(squareCycle());
     t.cell(0, NoteRow, 1) = {GetParam().note, 1, 0, 0, 0};
-    const std::vector<int16_t> left = renderLeft(t.song, NoteStartFrame + mixRate + RampFrames);
+    const std::vector<int16_t> left = renderLeft(t.song, NoteStartFrame + DefaultMixRate + RampFrames);
 
     for (int32_t i = 0; i <= NoteStartFrame; ++i) ASSERT_EQ(left[i], 0) << "frame " << i;
     EXPECT_NE(left[NoteStartFrame + 1], 0);
-    const int32_t crossings = risingZeroCrossings(left, NoteStartFrame + RampFrames, mixRate);
+    const int32_t crossings = risingZeroCrossings(left, NoteStartFrame + RampFrames, DefaultMixRate);
     EXPECT_NEAR(crossings, GetParam().cyclesPerSecond, 1);
 }
 

@@ -18,7 +18,7 @@ constexpr uint8_t SetVolumeEffect = 0xC;
 
 struct RowFixture : testing::Test {
     TestSong t{2, {8}};
-    MusicChannel& channel = channels[0];
+    MusicChannel& channel = t.channels[0];
 
     void SetUp() override {
         t.song.defaultSpeed = 1;
@@ -105,7 +105,7 @@ TEST_F(RowFixture, InstrumentAloneRetriggersWithoutANoteStart) {
     EXPECT_EQ(channel.volume, 48);
     EXPECT_EQ(channel.keyOff, 0);
     EXPECT_EQ(channel.updateFlags & StartVoice, 0);
-    EXPECT_EQ(channel.voice, &voices[0]);
+    EXPECT_EQ(channel.voice, &t.voices[0]);
 }
 
 TEST_F(RowFixture, KeyOffWithoutVolumeEnvelopeSilencesAtOnceAndStaysReleased) {
@@ -161,14 +161,12 @@ TEST_F(RowFixture, MissingInstrumentsAndSamplesPlayTheEmptySample) {
     t.instruments[0].keymap[50] = 5;  // a slot past sampleCount
     const uint8_t cellsTried[][2] = {{NoteC4, 3}, {NoteC4, 128}, {50, 1}, {51, 1}};
     for (auto [note, instrument] : cellsTried) {
-        emptySample.finetune = 7; // left behind by an effect
-        emptySample.volume = 9;
         t.cell(0, 0, 0) = {note, instrument, 0, 0, 0};
         t.start();
+        channel.finetune = 7; // left behind by an effect
         t.ticks(1);
         EXPECT_EQ(channel.voice->sample, &emptySample) << int(note) << " " << int(instrument);
-        EXPECT_EQ(emptySample.data, nullptr);
-        EXPECT_EQ(emptySample.finetune, 0);
+        EXPECT_EQ(channel.finetune, 0);
         EXPECT_EQ(channel.volume, 0);
     }
 }

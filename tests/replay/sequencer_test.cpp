@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "player/replay/mix_rate.h"
 #include "song_fixture.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(SetBpm, IntegerTickLengthMatchesTheFloatFormulaForEveryTempo) {
         setBpm(song, bpm);
         // The constants are single precision, the arithmetic double.
         const double perTick =
-            (1000.0 / (bpm * static_cast<double>(0.4f))) * mixRate * static_cast<double>(0.001f);
+            (1000.0 / (bpm * static_cast<double>(0.4f))) * DefaultMixRate * static_cast<double>(0.001f);
         EXPECT_EQ(song.samplesPerTick, static_cast<int32_t>(perTick)) << "bpm " << bpm;
         EXPECT_EQ(song.bpm, bpm);
     }
@@ -68,7 +69,7 @@ TEST(PlayStart, ResetsPlaybackFieldsAndChannels) {
     t.song.globalVolumeSlideMemory = 0x21;
     t.song.currentRow = 9;
     t.song.patternDelay = 4;
-    channels[2].volume = 50;
+    t.channels[2].volume = 50;
     t.start();
     EXPECT_EQ(t.song.speed, 3);
     EXPECT_EQ(t.song.samplesPerTick, 848);
@@ -78,8 +79,8 @@ TEST(PlayStart, ResetsPlaybackFieldsAndChannels) {
     EXPECT_EQ(t.song.currentRow, 0);
     EXPECT_EQ(t.song.patternDelay, 0);
     EXPECT_EQ(t.song.globalVolumeSlideMemory, 0x21); // kept across play starts
-    EXPECT_EQ(channels[2].volume, 0);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(channels[c].voice, &voices[c]);
+    EXPECT_EQ(t.channels[2].volume, 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(t.channels[c].voice, &t.voices[c]);
 }
 
 struct SpeedCase {
@@ -293,15 +294,15 @@ TEST(SequencerConfinement, ColumnsPastChannel32AreIgnored) {
     t.cell(0, 0, 39) = {49, 1, 0, 0, 0};
     t.start();
     EXPECT_EQ(t.song.channelCount, 40);
-    for (int c = 0; c < MaxChannels; ++c) EXPECT_EQ(channels[c].voice, &voices[c]);
+    for (int c = 0; c < MaxChannels; ++c) EXPECT_EQ(t.channels[c].voice, &t.voices[c]);
     t.ticks(1);
-    EXPECT_NE(voices[31].sample, nullptr);
-    for (int slot = 32; slot < VoiceSlotCount; ++slot) EXPECT_EQ(voices[slot].sample, nullptr) << slot;
+    EXPECT_NE(t.voices[31].sample, nullptr);
+    for (int slot = 32; slot < VoiceSlotCount; ++slot) EXPECT_EQ(t.voices[slot].sample, nullptr) << slot;
     // Rows keep the song's 40-column stride: row 1 is empty, whatever the table holds.
     t.song.speed = 1;
     t.ticks(1);
     for (int slot = 0; slot < VoiceSlotCount; ++slot)
-        EXPECT_EQ(voices[slot].sample != nullptr, slot == 31) << slot;
+        EXPECT_EQ(t.voices[slot].sample != nullptr, slot == 31) << slot;
 }
 
 } // namespace

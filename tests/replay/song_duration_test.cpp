@@ -263,10 +263,10 @@ TEST(SongDuration, AFollowingPlayStartBeginsAtTheTop) {
     t.start();
     EXPECT_EQ(t.song.currentOrder, 0);
     EXPECT_EQ(t.song.currentTick, 0);
-    EXPECT_EQ(channels[0].voice, &voices[0]);
-    EXPECT_EQ(voices[0].sample, nullptr);
+    EXPECT_EQ(t.channels[0].voice, &t.voices[0]);
+    EXPECT_EQ(t.voices[0].sample, nullptr);
     t.ticks(1);
-    EXPECT_EQ(voices[0].sample, &t.samples[0]);
+    EXPECT_EQ(t.voices[0].sample, &t.samples[0]);
 }
 
 // Measuring must not change what the song plays next: play starts keep finetunes and the global slide memory.

@@ -3,17 +3,22 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "player/loading/module_records.h"
 #include "player/output/mix_voice.h"
 #include "player/replay/music_channel.h"
+#include "player/replay/replay_tables.h"
 #include "player/replay/sequencer.h"
 
 namespace replay_test {
 
 struct TestSong {
     Module song{};
+    std::unique_ptr<ReplayTables> tables = std::make_unique<ReplayTables>(); // the song's channels and voices
+    MusicChannel* channels = tables->channels;
+    MixVoice* voices = tables->voices;
     std::deque<std::vector<PatternCell>> cells;
     std::vector<Pattern> patterns;
     std::vector<Instrument> instruments; // reserved up front, so references stay valid
@@ -36,6 +41,7 @@ struct TestSong {
         song.patternSlotCount = static_cast<int32_t>(patterns.size());
         song.patterns = patterns.data();
         song.tickHandler = advanceTick;
+        bindReplay(song, *tables);
         instruments.reserve(HighestInstrument);
     }
 
@@ -59,7 +65,7 @@ struct TestSong {
         samples.push_back(sample);
         Instrument instrument{};
         instrument.sampleCount = 1;
-        for (Sample*& slot : instrument.samples) slot = &emptySample;
+        for (Sample*& slot : instrument.samples) slot = const_cast<Sample*>(&emptySample);
         instrument.samples[0] = &samples.back();
         instruments.push_back(instrument);
         song.instruments = instruments.data();
@@ -69,7 +75,7 @@ struct TestSong {
 
     // Play start: fresh voices, then the song's playback state and channels.
     void start() {
-        resetVoices();
+        resetVoices(voices);
         resetPlaybackState(song);
     }
 

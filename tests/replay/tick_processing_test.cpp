@@ -2,6 +2,7 @@
 // result to its voice, also when the cell has no running effect.
 #include <limits>
 
+#include "player/replay/mix_rate.h"
 #include "tests/replay/effects_fixture.h"
 
 using namespace effects_test;
@@ -26,7 +27,7 @@ void PrintTo(const TickSnapshot& s, std::ostream* out) {
 }
 
 constexpr uint32_t stepFraction(uint64_t frequency) {
-    return static_cast<uint32_t>((frequency << 32) / mixRate);
+    return static_cast<uint32_t>((frequency << 32) / DefaultMixRate);
 }
 
 TEST(TickProcessing, LaterTicksStepEnvelopesFadeoutAndAutoVibratoIntoTheVoice) {
@@ -54,7 +55,7 @@ TEST(TickProcessing, LaterTicksStepEnvelopesFadeoutAndAutoVibratoIntoTheVoice) {
         {61536, 64, 80, 16, 26, 255, vibratoStep},
     };
     std::vector<TickSnapshot> seen;
-    const MusicChannel& channel = channels[0];
+    const MusicChannel& channel = test.channels[0];
     for (int tick = 0; tick < 4; ++tick) test.song.tickHandler(test.song);
     for (size_t tick = 0; tick < expected.size(); ++tick) {
         test.song.tickHandler(test.song);
@@ -73,13 +74,13 @@ TEST(TickProcessing, EndlessPortamentoDownStopsAtTheLargestPeriod) {
     test.instruments[0].vibratoType = 1; // an auto-vibrato offset on top of the largest period
     test.instruments[0].vibratoDepth = 16;
     test.song.tickHandler(test.song);
-    channels[0].period = LargestPeriod - 1000;
-    channels[0].voice->increment = 7; // the step the period's 100 Hz floor must replace
+    test.channels[0].period = LargestPeriod - 1000;
+    test.channels[0].voice->increment = 7; // the step the period's 100 Hz floor must replace
     for (int tick = 1; tick < 4; ++tick) {
         test.song.tickHandler(test.song);
-        EXPECT_EQ(channels[0].period, LargestPeriod);
-        EXPECT_EQ(channels[0].voice->increment, 0);
-        EXPECT_EQ(channels[0].voice->incrementFraction, stepFraction(100));
+        EXPECT_EQ(test.channels[0].period, LargestPeriod);
+        EXPECT_EQ(test.channels[0].voice->increment, 0);
+        EXPECT_EQ(test.channels[0].voice->incrementFraction, stepFraction(100));
     }
 }
 
@@ -103,8 +104,8 @@ TEST(RowTick, FinePortamentoHoldsAtTheEndsOfThePeriodRange) {
         TestSong test(SongShape{.speed = 1},
                       {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, 0, 0, 0, c.effect, c.param)});
         test.song.tickHandler(test.song);
-        channels[0].period = c.start;
+        test.channels[0].period = c.start;
         test.song.tickHandler(test.song);
-        EXPECT_EQ(channels[0].period, c.expected) << c.effect << std::hex << int{c.param};
+        EXPECT_EQ(test.channels[0].period, c.expected) << c.effect << std::hex << int{c.param};
     }
 }

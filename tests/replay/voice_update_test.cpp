@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "player/output/mix_voice.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/voice_update.h"
 
 namespace {
@@ -11,9 +12,11 @@ struct VoiceUpdate : testing::Test {
     Module song{};
     Sample sample{};
     MusicChannel channel{};
+    MixVoice voices[VoiceSlotCount]{};
 
     void SetUp() override {
-        resetVoices();
+        resetVoices(voices);
+        song.voices = voices;
         song.flags = LinearFrequencyFlag;
         song.globalVolume = 64;
         sample.length = 100;
@@ -82,7 +85,7 @@ TEST_F(VoiceUpdate, NoteStartCopiesTheSlotAndStartsFromSilence) {
 
 TEST_F(VoiceUpdate, StartOffsetInsideTheSampleOnly) {
     for (auto [offset, position] : {std::pair{10, 10}, {99, 99}, {100, 0}, {5000, 0}, {-1, 0}}) {
-        resetVoices();
+        resetVoices(voices);
         channel.voice = &voices[3];
         voices[3].startOffset = offset;
         update(StartVoice);
@@ -146,7 +149,7 @@ TEST_F(VoiceUpdate, VolumeUsesTheVoicesPanning) {
 }
 
 uint32_t fractionOf(uint64_t frequency) {
-    return static_cast<uint32_t>(((frequency % mixRate) << 32) / mixRate);
+    return static_cast<uint32_t>(((frequency % DefaultMixRate) << 32) / DefaultMixRate);
 }
 
 TEST_F(VoiceUpdate, StepFromTheFrequency) {
@@ -167,7 +170,7 @@ TEST_F(VoiceUpdate, StepFromTheFrequency) {
         channel.period = c.period;
         channel.periodDelta = c.delta;
         update(UpdateFrequency);
-        EXPECT_EQ(voices[3].increment, static_cast<int32_t>(c.frequency / mixRate)) << c.period;
+        EXPECT_EQ(voices[3].increment, static_cast<int32_t>(c.frequency / DefaultMixRate)) << c.period;
         EXPECT_EQ(voices[3].incrementFraction, fractionOf(c.frequency)) << c.period;
     }
 }

@@ -15,13 +15,11 @@ struct ModuleDeleter {
 // A loaded song that is freed with freeModule when it goes out of scope.
 using ModulePtr = std::unique_ptr<Module, ModuleDeleter>;
 
-// Installs the memory-stream callbacks over bytes (kept alive by the caller for the load) and loads them.
+// Loads bytes through memory-stream callbacks over them.
 inline ModulePtr loadModuleFromBytes(const std::vector<uint8_t>& bytes,
                                      SampleLoadCallback sampleLoader = nullptr) {
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
-    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return ModulePtr(loadModule("", sampleLoader));
+    const MemoryModuleSource source{bytes.data(), static_cast<int32_t>(bytes.size())};
+    return ModulePtr(loadModule(memoryStreamCallbacks(source), "", sampleLoader));
 }
 
 } // namespace testing_support

@@ -24,7 +24,7 @@ TEST(Install, PutsTheIntroAndBothToolsIntoPrefixBin) {
     }
     const auto xm = testing_support::runCommand(prefix + "/bin/quarn-xm --version");
     EXPECT_EQ(xm.exitStatus, 0);
-    EXPECT_EQ(xm.out.rfind("quarn-xm 1.0.0", 0), 0u) << xm.out;
+    EXPECT_EQ(xm.out.rfind("quarn-xm 1.1.0", 0), 0u) << xm.out;
     // play opens the audio back end installed beside the program, and plays through it.
     EXPECT_EQ(access((prefix + "/bin/" QUARN_AUDIO_MODULE).c_str(), R_OK), 0);
     if (QUARN_DEVICE_PLAYS) {
@@ -36,7 +36,7 @@ TEST(Install, PutsTheIntroAndBothToolsIntoPrefixBin) {
     }
     const auto capture = testing_support::runCommand(prefix + "/bin/quarn-capture --version");
     EXPECT_EQ(capture.exitStatus, 0);
-    EXPECT_EQ(capture.out, "quarn-capture 1.0.0\n");
+    EXPECT_EQ(capture.out, "quarn-capture 1.1.0\n");
     EXPECT_EQ(std::system(("rm -rf '" + prefix + "'").c_str()), 0);
 }
 

@@ -307,7 +307,7 @@ TEST_F(QuarnXmInfo, AFileNameThatIsNotUtf8StillGivesJson) {
 TEST_F(QuarnXmInfo, HelpAndVersion) {
     const auto version = xm("--version");
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out.rfind("quarn-xm 1.0.0 (mixer: ", 0), 0u)
+    EXPECT_EQ(version.out.rfind("quarn-xm 1.1.0 (mixer: ", 0), 0u)
         << version.out; // which path: quarn_xm_mixer_tests
     const auto help = xm("--help");
     EXPECT_EQ(help.exitStatus, 0);

@@ -18,7 +18,7 @@ testing_support::CommandResult versionWith(const std::string& request) {
 }
 
 std::string versionLine(MixerPath path) {
-    return std::string("quarn-xm 1.0.0 (mixer: ") + mixerPathName(path) + ")\n";
+    return std::string("quarn-xm 1.1.0 (mixer: ") + mixerPathName(path) + ")\n";
 }
 
 MixerPath widest() {

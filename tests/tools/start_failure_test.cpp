@@ -14,7 +14,6 @@ TEST(StartFailureMessage, GivesEveryFailureItsOwnReason) {
         const char* says;
     } cases[] = {
         {StreamStartFailure::NoSong, "no song"},
-        {StreamStartFailure::NoStreamCallbacks, "stream callbacks"},
         {StreamStartFailure::SongCannotPlay, "cannot be played"},
         {StreamStartFailure::NoDevice, "no audio output device"},
         {StreamStartFailure::OutOfMemory, "out of memory"},

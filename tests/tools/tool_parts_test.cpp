@@ -18,13 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "player/loading/cp437_text.h"
 #include "player/replay/song_duration.h"
 #include "tests/support/module_loading.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/xm_builder.h"
 #include "tools/common/channel_list.h"
 #include "tools/common/channel_meters.h"
-#include "tools/common/cp437_text.h"
 #include "tools/common/number_options.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/status_line.h"

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "player/loading/mix_rate.h"
+#include "player/replay/mix_rate.h"
 #include "tools/common/encoder_library.h"
 #include "tools/common/wav_format.h"
 
@@ -35,7 +35,7 @@ namespace {
 
 constexpr int32_t Channels = PcmChannels;
 constexpr int32_t OpusRate = 48000;
-constexpr double ResampleRatio = double{OpusRate} / mixRate;
+constexpr double ResampleRatio = double{OpusRate} / DefaultMixRate;
 constexpr int32_t ResampleSlack = 64; // frames a block of output may hold beyond the exact ratio
 constexpr int ResamplerQuality = SRC_SINC_MEDIUM_QUALITY; // far above what Opus keeps
 
@@ -149,7 +149,7 @@ bool encodeResampled(SoundEncoder& encoder, int64_t inputFrames, bool end, std::
 } // namespace
 
 int32_t encodedSampleRate(EncodedForm form) {
-    return form == EncodedForm::Opus ? OpusRate : mixRate;
+    return form == EncodedForm::Opus ? OpusRate : DefaultMixRate;
 }
 
 SoundEncoder* startSoundEncoder(int fd, EncodedForm form, const EncodingChoice& choice,

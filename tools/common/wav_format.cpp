@@ -1,6 +1,6 @@
 #include "tools/common/wav_format.h"
 
-#include "player/loading/mix_rate.h"
+#include "player/replay/mix_rate.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ void putWavHeader(uint8_t* at, uint32_t dataBytes) {
     put32(at, FormatChunkBytes);
     put16(at, PcmFormat);
     put16(at, PcmChannels);
-    put32(at, mixRate);
-    put32(at, mixRate * PcmBytesPerFrame);
+    put32(at, DefaultMixRate);
+    put32(at, DefaultMixRate * PcmBytesPerFrame);
     put16(at, PcmBytesPerFrame);
     put16(at, PcmBitsPerValue);
     putTag(at, "data");

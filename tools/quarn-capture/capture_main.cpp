@@ -19,6 +19,7 @@
 #include "player/loading/module_loader.h"
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
+#include "player/replay/mix_rate.h"
 #include "tools/common/number_options.h"
 #include "tools/common/progress_bar.h"
 #include "tools/common/sound_output.h"
@@ -175,7 +176,7 @@ int capture(const CaptureOptions& options) {
 } // namespace
 
 int64_t audioFramesBefore(int64_t frame, int32_t fps) {
-    return frame * mixRate / fps;
+    return frame * DefaultMixRate / fps;
 }
 
 int main(int argc, char** argv) {

@@ -2,13 +2,11 @@
 
 #include <cstdint>
 
-#include "player/loading/memory_stream.h"
-#include "player/loading/module_file.h"
+#include "player/loading/cp437_text.h"
 #include "player/loading/module_loader.h"
 #include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
-#include "tools/common/cp437_text.h"
 #include "tools/quarn-kit/input_file.h"
 
 std::string checkModule(const std::string& path, ModuleFacts& facts, std::string& bytes) {
@@ -16,12 +14,9 @@ std::string checkModule(const std::string& path, ModuleFacts& facts, std::string
     std::string error;
     if (!readInputFile(path, {MaxModuleBytes, "far larger than any XM module"}, bytes, error)) return error;
     // Served from memory and loaded as the intro loads its embedded module.
-    setMemoryStreamSource(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
     LoadReport report{};
-    Module* song = loadModuleReporting("", nullptr, report);
-    setMemoryStreamSource(nullptr, 0);
+    Module* song = loadModuleFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        static_cast<int64_t>(bytes.size()), report);
     if (!song) return path + " is not a module this player accepts: " + report.reason;
     if (!songCanPlay(*song)) {
         error = path + " cannot play: it needs a BPM above 0 and 1 to 32 channels";

@@ -6,10 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "player/loading/cp437_text.h"
 #include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
-#include "tools/common/cp437_text.h"
 #include "tools/common/duration_text.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
@@ -96,7 +97,7 @@ nlohmann::ordered_json describe(const std::string& path, Module& song, const Mod
     const SongDurationScan scan = playable ? scanSongDuration(song) : SongDurationScan{0, 0};
     info["playable"] = playable;
     info["durationFrames"] = scan.frames;
-    info["durationSeconds"] = static_cast<double>(scan.frames) / mixRate;
+    info["durationSeconds"] = static_cast<double>(scan.frames) / DefaultMixRate;
     info["loopsForever"] = scan.end == SongEnd::LoopsForever;
     info["instrumentList"] = instruments;
     return info;

@@ -1,4 +1,5 @@
 #include "tools/quarn-xm/listening_options.h"
+#include "player/replay/mix_rate.h"
 
 #include <cmath>
 
@@ -86,35 +87,35 @@ void addListeningOptions(CLI::App& command, ListeningOptions& options, bool forP
     if (forPlay) command.add_flag("--loop", options.loop, "Play on until stopped")->excludes(repeat);
 }
 
-void applyListeningOptions(const ListeningOptions& options, const Module& song) {
+void applyListeningOptions(const ListeningOptions& options, const Module& song, PlaybackControls& controls) {
     if (options.startOrder >= song.songLength)
         throw UsageFailure("--start: the song has " + std::to_string(song.songLength) + " orders, 0 to " +
                            std::to_string(song.songLength - 1));
     if (options.loop && options.fadeOption->count() > 0 && options.secondsOption->count() == 0)
         throw UsageFailure("--fade needs an end: give --seconds with --loop");
-    resetPlaybackControls();
+    resetPlaybackControls(controls);
     uint32_t muted = 0;
     if (!options.mute.empty()) muted = channelsOf(options.mute, "--mute", song);
     if (!options.solo.empty()) muted = ~channelsOf(options.solo, "--solo", song);
-    playbackControls.mutedChannels = muted;
-    playbackControls.gain = static_cast<float>(std::pow(10.0, options.gainDb / DecibelsPerTenfold));
-    if (options.startOrder > 0) requestOrderJump(options.startOrder);
+    controls.mutedChannels = muted;
+    controls.gain = static_cast<float>(std::pow(10.0, options.gainDb / DecibelsPerTenfold));
+    if (options.startOrder > 0) requestOrderJump(controls, options.startOrder);
 }
 
 int64_t listeningLengthFrames(const ListeningOptions& options, int64_t durationFrames) {
-    if (options.secondsOption->count() > 0) return std::llround(options.seconds * mixRate);
+    if (options.secondsOption->count() > 0) return std::llround(options.seconds * DefaultMixRate);
     if (options.loop) return -1;
     return durationFrames * (int64_t{options.repeats} + 1);
 }
 
-void applyFade(const ListeningOptions& options, int64_t lengthFrames) {
+void applyFade(const ListeningOptions& options, int64_t lengthFrames, PlaybackControls& controls) {
     if (options.fadeOption->count() == 0 || lengthFrames < 0) return;
-    const int64_t fadeFrames = std::llround(options.fadeSeconds * mixRate);
-    setFade(std::max<int64_t>(lengthFrames - fadeFrames, 0), lengthFrames);
+    const int64_t fadeFrames = std::llround(options.fadeSeconds * DefaultMixRate);
+    setFade(controls, std::max<int64_t>(lengthFrames - fadeFrames, 0), lengthFrames);
 }
 
 int64_t seekFrames(const ListeningOptions& options) {
-    return std::llround(options.seekSeconds * mixRate);
+    return std::llround(options.seekSeconds * DefaultMixRate);
 }
 
 int64_t lengthAfterSeek(const ListeningOptions& options, int64_t lengthFrames) {

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "player/loading/module_records.h"
+#include "player/output/playback_controls.h"
 
 inline constexpr double MaxListeningSeconds = 6.0 * 3600.0; // well inside the 4 GiB a WAV file can hold
 
@@ -31,11 +32,11 @@ struct ListeningOptions {
 void addListeningOptions(CLI::App& command, ListeningOptions& options, bool forPlay);
 // Checks the options against the song (start order, channel numbers) and sets the output's controls:
 // muted channels, gain, and the start order as a request for the first block; throws UsageFailure.
-void applyListeningOptions(const ListeningOptions& options, const Module& song);
+void applyListeningOptions(const ListeningOptions& options, const Module& song, PlaybackControls& controls);
 // Frames to play or render given the song's duration from the start order; -1 for no end (--loop).
 int64_t listeningLengthFrames(const ListeningOptions& options, int64_t durationFrames);
 // Sets the fade over the last --fade seconds of lengthFrames (nothing without --fade or an end).
-void applyFade(const ListeningOptions& options, int64_t lengthFrames);
+void applyFade(const ListeningOptions& options, int64_t lengthFrames, PlaybackControls& controls);
 // The frame --seek starts at (0 without it).
 int64_t seekFrames(const ListeningOptions& options);
 // What is left of lengthFrames (from the song's start) after --seek: the seek's part taken off the song's

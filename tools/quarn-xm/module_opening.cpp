@@ -12,10 +12,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "player/loading/cp437_text.h"
 #include "player/loading/file_stream.h"
-#include "player/loading/memory_stream.h"
 #include "player/loading/xm_signature.h"
-#include "tools/common/cp437_text.h"
 #include "tools/quarn-xm/commands.h"
 
 namespace {
@@ -65,14 +64,11 @@ const std::vector<uint8_t>& readStream(const std::string& path) {
 
 LoadedModule loadStream(const std::string& path) {
     const std::vector<uint8_t>& bytes = readStream(path);
-    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
-                           memoryStreamTell);
     // An empty stream is still opened, so that it is refused as an empty file is.
     static const uint8_t nothing = 0;
-    setMemoryStreamSource(bytes.empty() ? &nothing : bytes.data(), static_cast<int32_t>(bytes.size()));
     LoadReport report{};
-    LoadedModule song(loadModuleReporting("", nullptr, report));
-    setMemoryStreamSource(nullptr, 0);
+    LoadedModule song(loadModuleFromMemory(bytes.empty() ? &nothing : bytes.data(),
+                                           static_cast<int64_t>(bytes.size()), report));
     if (!song)
         throw CommandFailure((path == "-" ? shownName(path) : "'" + path + "'") +
                              " is not a module this player accepts: " + report.reason);
@@ -121,9 +117,8 @@ LoadedModule openModuleFile(const std::string& path) {
     const int readError = errno;
     std::fclose(probe);
     if (unreadable) throw CommandFailure("cannot read " + path + ": " + std::strerror(readError));
-    useFileStreams();
     LoadReport report{};
-    LoadedModule song(loadModuleReporting(path.c_str(), nullptr, report));
+    LoadedModule song(loadModuleReporting(fileStreamCallbacks(), path.c_str(), nullptr, report));
     if (!song) throw CommandFailure("'" + path + "' is not a module this player accepts: " + report.reason);
     return song;
 }

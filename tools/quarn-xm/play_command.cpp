@@ -17,6 +17,7 @@
 #include "player/output/mix_voice.h"
 #include "player/output/output_stream.h"
 #include "player/output/playback_controls.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/channel_meters.h"
 #include "tools/common/duration_text.h"
@@ -33,11 +34,15 @@
 
 namespace {
 
+// play plays one song at a time aloud: this is its one stream.
+OutputStream playStream;
+
 constexpr int PollMs = 100;
-constexpr int MeterPollMs = 50;                   // meters are redrawn about 20 times a second
-constexpr int64_t SeekStepFrames = 10 * mixRate;  // , and . jump this far back and forward
-constexpr int FallbackColumns = 80;               // for a terminal that does not tell its width
-constexpr int64_t JumpSettleFrames = mixRate / 2; // until then a new jump counts from the last one asked
+constexpr int MeterPollMs = 50;                         // meters are redrawn about 20 times a second
+constexpr int64_t SeekStepFrames = 10 * DefaultMixRate; // , and . jump this far back and forward
+constexpr int FallbackColumns = 80;                     // for a terminal that does not tell its width
+constexpr int64_t JumpSettleFrames =
+    DefaultMixRate / 2; // until then a new jump counts from the last one asked
 constexpr const char* KeysHelp = " (left/right: order, ,/.: 10 s, space: pause, q: stop)";
 constexpr const char* KeysHelpForList = " (left/right: order, ,/.: 10 s, n/p: file, space: pause, q: stop)";
 
@@ -93,7 +98,7 @@ struct PlayState {
 struct PlayingStopper {
     PlayState& state;
     ~PlayingStopper() {
-        stopModule(state.song.get());
+        stopModule(playStream);
         stopDurationJob(state.duration);
     }
 };
@@ -108,7 +113,7 @@ void jumpBy(PlayState& state, int32_t step, const PlaybackPosition& heard) {
     const int32_t from = settling ? state.askedOrder : heard.order;
     state.askedOrder = std::clamp(from + step, 0, std::max(state.song->songLength - 1, 0));
     state.askedAtFrame = heard.framesPlayed;
-    requestOrderJump(state.askedOrder);
+    requestOrderJump(playStream.player.controls, state.askedOrder);
 }
 
 void seekBy(PlayState& state, int64_t step, const PlaybackPosition& heard) {
@@ -133,7 +138,7 @@ void waitAndHandleInput(PlayState& state, bool keys, KeyDecoder& decoder, const 
         case PlayKey::Stop: leaveFile(state, FileEnd::Stop); break;
         case PlayKey::Pause:
             state.paused = !state.paused;
-            pauseModule(state.paused);
+            pauseModule(playStream, state.paused);
             break;
         case PlayKey::PreviousOrder: jumpBy(state, -1, heard); break;
         case PlayKey::NextOrder: jumpBy(state, 1, heard); break;
@@ -171,7 +176,7 @@ void drawStatus(Screen& screen, const std::string& text, int32_t channelCount) {
     std::string out = "\r" + fitStatusLine(text, width) + "\033[K";
     std::vector<std::string> lines;
     uint8_t levels[MaxChannels] = {};
-    if (screen.meters && heardChannelLevels(levels, channelCount))
+    if (screen.meters && heardChannelLevels(playStream, levels, channelCount))
         lines = meterLines(levels, channelCount, width, terminalRows(STDOUT_FILENO));
     for (const std::string& line : lines) out += "\n" + line + "\033[K";
     // Lines a wider layout left below are cleared once.
@@ -194,22 +199,24 @@ void leaveScreen(Screen& screen) {
 void startPlaying(PlayState& state, const PlayOptions& options, int64_t frame) {
     installAudioModule();
     QuietErrorOutput quiet = quietErrorOutput(options.verbose);
-    const bool started = playModuleFrom(state.song.get(), frame);
+    const bool started = playModuleFrom(playStream, state.song.get(), frame);
     restoreErrorOutput(quiet);
     catchStopSignals(); // again: an audio library may have put in handlers of its own
     if (started) return;
-    throw CommandFailure(startFailureMessage(streamStartFailure()));
+    throw CommandFailure(startFailureMessage(playStream.startFailure));
 }
 
 // Plays on from frame of the song: the fade is put where the end now falls from there.
 void startAt(PlayState& state, const PlayOptions& options, int64_t frame) {
-    if (options.listening.startOrder > 0) requestOrderJump(options.listening.startOrder);
+    if (options.listening.startOrder > 0)
+        requestOrderJump(playStream.player.controls, options.listening.startOrder);
     state.originFrame = streamStartFrame(frame);
     // Before the start: the ring's first two seconds are converted, faded or not, as it starts.
-    if (state.endFrame >= 0) applyFade(options.listening, state.endFrame - state.originFrame);
+    if (state.endFrame >= 0)
+        applyFade(options.listening, state.endFrame - state.originFrame, playStream.player.controls);
     startPlaying(state, options, frame);
     state.askedAtFrame = -JumpSettleFrames;
-    if (state.paused) pauseModule(true);
+    if (state.paused) pauseModule(playStream, true);
 }
 
 // The song loaded and checked, its end worked out where --seek needs it at once; throws for a file that
@@ -218,7 +225,7 @@ void prepareFile(PlayState& state, const ListeningOptions& listening, const std:
     state.song = openModuleFile(path);
     if (!songCanPlay(*state.song))
         throw CommandFailure(path + " cannot be played (no tempo, or no channels up to 32)");
-    applyListeningOptions(listening, *state.song);
+    applyListeningOptions(listening, *state.song, playStream.player.controls);
     const int64_t seek = seekFrames(listening);
     if (listening.secondsOption->count() > 0) {
         state.endFrame = seek + listeningLengthFrames(listening, 0);
@@ -254,11 +261,11 @@ FileEnd playFile(const PlayOptions& options, const std::string& path, const List
                         keys ? place.count > 1 ? KeysHelpForList : KeysHelp : "");
         PlaybackPosition heard{};
         while (stopSignal() == 0 && !state.leave) {
-            pollOutputStream(); // where the platform has no output thread
-            if (!heardPosition(heard)) break;
+            pollOutputStream(playStream); // where the platform has no output thread
+            if (!heardPosition(playStream, heard)) break;
             if (state.endFrame < 0 && !listening.loop && pollDurationJob(state.duration)) {
                 state.endFrame = listeningLengthFrames(listening, state.duration.frames);
-                applyFade(listening, state.endFrame - state.originFrame);
+                applyFade(listening, state.endFrame - state.originFrame, playStream.player.controls);
             }
             if (!announced && (state.endFrame >= 0 || listening.loop) && !onTerminal) {
                 const int64_t left = state.endFrame - seekFrames(listening);
@@ -319,7 +326,7 @@ void play(const PlayOptions& options) {
                 end = playFile(options, files[file], {static_cast<size_t>(at) + 1, files.size()});
             } catch (const CommandFailure& failure) {
                 // Only a file's own fault is passed over: without a device no file would play.
-                if (!several || streamStartFailure() != StreamStartFailure::None) throw;
+                if (!several || playStream.startFailure != StreamStartFailure::None) throw;
                 std::fprintf(stderr, "quarn-xm: %s\n", failure.what());
                 failed[file] = true;
             } catch (const UsageFailure& failure) {

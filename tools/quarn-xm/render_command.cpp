@@ -19,6 +19,7 @@
 #include "player/output/pcm_format.h"
 #include "player/output/playback_controls.h"
 #include "player/output/song_seek.h"
+#include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/duration_text.h"
 #include "tools/common/number_options.h"
@@ -61,12 +62,13 @@ void checkQuality(const RenderOptions& options, SoundFormat format) {
 }
 
 // "out.wav: 0:03.840, 2 clipped samples (a gain of -1.3 dB would avoid clipping)".
-std::string summaryLine(const std::string& output, int64_t frames, double gainDb) {
-    const int64_t clipped = playbackControls.clippedValues.load();
+std::string summaryLine(const PlaybackControls& controls, const std::string& output, int64_t frames,
+                        double gainDb) {
+    const int64_t clipped = controls.clippedValues.load();
     std::string line = shownOutput(output) + ": " + lengthText(frames);
     if (clipped == 0) return line + ", no clipped samples";
     const double headroom =
-        DecibelsPerTenfold * std::log10(static_cast<double>(PcmHighest) / playbackControls.peak.load());
+        DecibelsPerTenfold * std::log10(static_cast<double>(PcmHighest) / controls.peak.load());
     const double advised = std::floor((gainDb + headroom) * DecibelStep) / DecibelStep;
     char text[96];
     std::snprintf(text, sizeof text, ", %lld clipped samples (a gain of %.1f dB would avoid clipping)",
@@ -88,16 +90,16 @@ void render(const RenderOptions& options) {
     LoadedModule song = openModuleFile(listening.input);
     if (!songCanPlay(*song))
         throw CommandFailure(listening.input + " cannot be played (no tempo, or no channels up to 32)");
-    applyListeningOptions(listening, *song);
+    OfflineRender renderer{};
+    applyListeningOptions(listening, *song, renderer.player.controls);
     const int64_t duration =
         listening.secondsOption->count() > 0 ? 0 : songDurationFrames(*song, listening.startOrder);
     const int64_t total = lengthAfterSeek(listening, listeningLengthFrames(listening, duration));
-    if (total > std::llround(MaxListeningSeconds * mixRate))
+    if (total > std::llround(MaxListeningSeconds * DefaultMixRate))
         throw UsageFailure("--repeat: the render would last " + lengthText(total) + ", more than 6 hours");
-    OfflineRender renderer{};
     if (!beginOfflineRender(renderer, song.get()) || !seekOfflineRender(renderer, seekFrames(listening)))
         throw CommandFailure("cannot start rendering");
-    applyFade(listening, total);
+    applyFade(listening, total, renderer.player.controls);
     SoundOutput output{};
     std::string errorText;
     EncodingChoice encoding{};
@@ -136,7 +138,8 @@ void render(const RenderOptions& options) {
     if (!finishSoundOutput(output, errorText)) throw CommandFailure(errorText);
     if (written) finishProgress(progress);
     std::FILE* report = options.output == "-" ? stderr : stdout;
-    std::fprintf(report, "%s\n", summaryLine(options.output, total, listening.gainDb).c_str());
+    std::fprintf(report, "%s\n",
+                 summaryLine(renderer.player.controls, options.output, total, listening.gainDb).c_str());
 }
 
 // "a.xm" and "music/a.xm" both become FOLDER/a.EXT: the file name without its last extension.

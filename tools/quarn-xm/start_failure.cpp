@@ -7,7 +7,6 @@ const char* startFailureReason(StreamStartFailure failure) {
     switch (failure) {
     case StreamStartFailure::None: return "the output stream gave no reason";
     case StreamStartFailure::NoSong: return "no song was given to the output stream";
-    case StreamStartFailure::NoStreamCallbacks: return "the module stream callbacks are not installed";
     case StreamStartFailure::SongCannotPlay:
         return "the song cannot be played (no tempo, or no channels up to 32)";
     case StreamStartFailure::NoDevice: return "no audio output device could be opened";

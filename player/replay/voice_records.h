@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "player/loading/mix_rate.h"
 #include "player/loading/module_records.h"
 
 inline constexpr int32_t DirectionForward = 1;
@@ -16,7 +15,7 @@ struct MixVoice {
     int32_t volume;
     int32_t panning;
     int32_t startOffset;
-    Sample* sample; // null: idle
+    const Sample* sample; // null: idle
     int32_t leftVolume;
     int32_t rightVolume;
     int32_t position;
@@ -33,7 +32,5 @@ struct MixVoice {
     int32_t rampFramesLeft;
 };
 
-extern MixVoice voices[VoiceSlotCount];
-
-// Clears all 256 slots, then gives each its own index and a step of 1.0 frame.
-void resetVoices();
+// Clears all VoiceSlotCount slots of voices, then gives each its own index and a step of 1.0 frame.
+void resetVoices(MixVoice* voices);

@@ -1,4 +1,4 @@
-#include "tools/common/cp437_text.h"
+#include "player/loading/cp437_text.h"
 
 namespace {
 

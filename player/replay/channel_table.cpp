@@ -1,3 +1,0 @@
-#include "player/replay/music_channel.h"
-
-MusicChannel channels[MaxChannels];

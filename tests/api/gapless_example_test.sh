@@ -1,0 +1,30 @@
+#!/bin/sh
+# The gapless example plays two songs through SDL's disk audio driver: the file it writes begins with the
+# first song's render and goes straight on with the second's, no frame missing or repeated between them.
+# Usage: gapless_example_test.sh GAPLESS_SDL QUARN_XM SOURCE_DIR
+set -eu
+player=$1 quarn_xm=$2 source=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/quarn-gapless.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Two short songs: the tune from two start orders, each once through to its end.
+cp "$source/assets/music/quarn.xm" "$work/a.xm"
+"$quarn_xm" render "$work/a.xm" -o "$work/a.raw" >/dev/null
+python3 - "$source" "$work" <<'PY'
+import sys
+source, work = sys.argv[1:]
+data = bytearray(open(source + "/assets/music/quarn.xm", "rb").read())
+# Song length (offset 64) cut to 2 orders: a second, shorter song from the same patterns.
+data[64:66] = (2).to_bytes(2, "little")
+open(work + "/b.xm", "wb").write(data)
+PY
+"$quarn_xm" render "$work/b.xm" -o "$work/b.raw" >/dev/null
+cat "$work/a.raw" "$work/b.raw" > "$work/expected.raw"
+
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" SDL_DISKAUDIODELAY=0 \
+    "$player" "$work/a.xm" "$work/b.xm" > "$work/out.txt" 2>&1 || fail "the example failed: $(cat "$work/out.txt")"
+size=$(stat -c %s "$work/expected.raw")
+[ "$(stat -c %s "$work/played.raw")" -ge "$size" ] || fail "the played file is shorter than the two songs"
+head -c "$size" "$work/played.raw" | cmp - "$work/expected.raw" || fail "the played sound is not the two renders back to back"
+echo "the two songs played back to back: $size bytes, as rendered"
