@@ -2,5 +2,5 @@
 #pragma once
 
 // Prints the usage for --help, or the version line for --version, as the first argument, and says whether
-// it did (the program then ends with 0). Any other argument is ignored.
+// it did (the program then ends, its output checked). Any other argument is ignored.
 bool answerInformationRequest(int argc, char** argv, const char* version);

@@ -463,8 +463,13 @@ bool readXmModule(Module& song, ModuleFile* file, LoadReport& report) {
         return false;
     }
     const int32_t size = measureSize(file);
-    moduleFileSeek(file, VersionOffset, SeekFromStart);
     uint8_t versionBytes[2] = {};
+    if (size < VersionOffset + static_cast<int32_t>(sizeof versionBytes)) {
+        std::snprintf(report.reason, LoadReasonSize, "cut short: the file ends at byte %d, inside its header",
+                      size);
+        return false;
+    }
+    moduleFileSeek(file, VersionOffset, SeekFromStart);
     moduleFileRead(versionBytes, 2, file);
     const auto version = static_cast<uint16_t>(versionBytes[0] | (versionBytes[1] << 8));
     report.formatVersion = version;

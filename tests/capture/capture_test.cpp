@@ -221,7 +221,8 @@ TEST(Capture, InterruptingTheJobWhileFfmpegEncodesStopsItAndRemovesItsFiles) {
     // Ten minutes of frames take far longer to encode than the wait for ffmpeg's file.
     const pid_t capture = startCaptureJob({"--seconds", "600", "--mp4", (dir.path / "v.mp4").string()},
                                           dir.path / "tmp", dir.path / "errors");
-    ASSERT_TRUE(testing_support::waitForEntry(dir.path.string(), "v.mp4", capture, CaptureGuard));
+    // The video's temporary file is there from the start; ffmpeg's first bytes in it say it encodes.
+    ASSERT_TRUE(testing_support::waitForEntry(dir.path.string(), ".v.mp4", capture, CaptureGuard, 1));
     kill(-capture, SIGINT);
     EXPECT_EQ(testing_support::waitForChildExit(capture, CaptureGuard), 130) << textOf(dir.path / "errors");
     EXPECT_EQ(textOf(dir.path / "errors"),
@@ -280,8 +281,8 @@ TEST(Capture, Mp4IntoAMissingFolderIsOneLineBeforeAnythingStarts) {
     const CommandResult result =
         runCapture("--frames 2 --wav " + (dir.path / "s.wav").string() + " --mp4 " + mp4.string());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errorOutput, "quarn-capture: cannot write " + mp4.string() + ": " +
-                                      (dir.path / "missing").string() + ": No such file or directory\n");
+    EXPECT_EQ(result.errorOutput,
+              "quarn-capture: cannot create " + mp4.string() + ": No such file or directory\n");
     EXPECT_TRUE(fs::is_empty(dir.path)) << "not even the soundtrack was started";
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -45,19 +46,25 @@ inline int waitForChildExit(pid_t pid, std::chrono::milliseconds guard) {
     return WEXITSTATUS(status);
 }
 
-// True once the folder holds an entry whose name starts with prefix; false when the child pid ended or the
-// guard ran out first. Nothing announces a file made by another process, so the folder is read again after
-// each short pause; the pause is the polling's step, never a time the test relies on.
+// True once the folder holds an entry whose name starts with prefix (and that holds at least minimumBytes);
+// false when the child pid ended or the guard ran out first. Nothing announces a file made by another
+// process, so the folder is read again after each short pause; the pause is the polling's step, never a time
+// the test relies on.
 inline bool waitForEntry(const std::string& folder, const std::string& prefix, pid_t pid,
-                         std::chrono::milliseconds guard) {
+                         std::chrono::milliseconds guard, off_t minimumBytes = 0) {
     constexpr int LookAgainMs = 5;
     const auto deadline = Clock::now() + guard;
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     bool found = false;
     for (;;) {
         if (DIR* dir = opendir(folder.c_str())) {
-            while (const dirent* entry = readdir(dir))
-                found = found || std::string(entry->d_name).rfind(prefix, 0) == 0;
+            while (const dirent* entry = readdir(dir)) {
+                struct stat info {};
+                found = found ||
+                        (std::string(entry->d_name).rfind(prefix, 0) == 0 &&
+                         (minimumBytes == 0 || (stat((folder + "/" + entry->d_name).c_str(), &info) == 0 &&
+                                                info.st_size >= minimumBytes)));
+            }
             closedir(dir);
         }
         if (found || Clock::now() >= deadline) break;

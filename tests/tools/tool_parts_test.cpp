@@ -254,7 +254,7 @@ TEST_F(SoundOutputFiles, FramesReachTheFileAsTheyAreWrittenAndTheNameOnlyAtTheEn
     }, after{};
     for (int i = 0; i < Chunks; ++i) {
         ASSERT_TRUE(writeSoundFrames(output, chunk.data(), 48000));
-        ASSERT_EQ(stat(output.temporaryPath.c_str(), &after), 0);
+        ASSERT_EQ(stat(output.replacement.temporaryPath.c_str(), &after), 0);
         // No more than the writer's two buffers are held back: the file keeps up with what was written.
         EXPECT_GE(after.st_size, 44 + int64_t{i + 1} * 48000 * 4 - int64_t{BackgroundWriterHeldBytes})
             << "chunk " << i;
@@ -386,7 +386,7 @@ TEST_F(SoundOutputFiles, APipeIsWrittenInPlaceAndNeverRemoved) {
     SoundOutput output{};
     std::string error;
     ASSERT_TRUE(openSoundOutput(output, fifo, 2, error)) << error;
-    EXPECT_TRUE(output.temporaryPath.empty());
+    EXPECT_TRUE(output.replacement.temporaryPath.empty());
     const int16_t frames[4] = {1, 2, 3, 4};
     ASSERT_TRUE(writeSoundFrames(output, frames, 2));
     ASSERT_TRUE(finishSoundOutput(output, error)) << error;

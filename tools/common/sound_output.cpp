@@ -11,12 +11,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "tools/common/file_messages.h"
 #include "tools/common/wav_format.h"
 
 namespace {
-
-constexpr mode_t CreatedFileMode = 0666; // less the umask, as any new file
-constexpr mode_t PermissionBits = 07777;
 
 struct FormatName {
     SoundFormat format;
@@ -54,21 +52,9 @@ bool writeHeaderFor(std::FILE* file, int64_t frames) {
     return std::fwrite(header, 1, WavHeaderBytes, file) == WavHeaderBytes;
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string failureText(const char* what, const std::string& path, int error,
                         const std::string& detail = {}) {
-    return std::string(what) + " " + (path == "-" ? std::string("standard output") : path) + ": " +
-           (detail.empty() ? std::strerror(error != 0 ? error : EIO) : detail);
+    return fileFailureText(what, path == "-" ? std::string("standard output") : path, error, detail);
 }
 
 // The file behind a name, the standard stream for "-".
@@ -76,56 +62,14 @@ bool identify(const std::string& path, int standardStream, struct stat& info) {
     return path == "-" ? fstat(standardStream, &info) == 0 : stat(path.c_str(), &info) == 0;
 }
 
-// A file replaced keeps its mode and, where the system lets the user give it, its owner and group.
-void keepPermissions(int fd, const struct stat& old) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // Another's file or group: the new one is the user's, as a copy would be.
-    }
-    fchmod(fd, old.st_mode & PermissionBits);
-}
-
-// The file a regular output finally becomes: a symlink's target (also one not there yet), so that the
-// link stays a link.
-std::string resolvedTarget(const std::string& path) {
-    struct stat link {};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) return resolved;
-    const ssize_t length = readlink(path.c_str(), resolved, sizeof resolved - 1);
-    if (length <= 0) return path;
-    const std::string target(resolved, static_cast<size_t>(length));
-    return target[0] == '/' ? target : folderOf(path) + "/" + target;
-}
-
 bool openTemporaryBeside(SoundOutput& output, std::string& errorText) {
-    output.finalPath = resolvedTarget(output.path);
-    // As cp does: a file the user may not write is not replaced (the superuser may write any).
-    struct stat old {};
-    const bool replacing = stat(output.finalPath.c_str(), &old) == 0;
-    if (replacing && faccessat(AT_FDCWD, output.finalPath.c_str(), W_OK, AT_EACCESS) != 0) {
-        errorText = failureText("cannot write", output.path, errno);
-        return false;
-    }
-    std::string pattern = folderOf(output.finalPath) + "/." + nameOf(output.finalPath) + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        errorText = failureText("cannot create", output.path, errno);
-        return false;
-    }
-    if (replacing) {
-        keepPermissions(fd, old);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, CreatedFileMode & ~mask);
-    }
-    output.temporaryPath = pattern;
+    const int fd = createReplacement(output.replacement, output.path, errorText);
+    if (fd < 0) return false;
     output.file = fdopen(fd, "wb");
     if (!output.file) {
         errorText = failureText("cannot create", output.path, errno);
         close(fd);
-        std::remove(pattern.c_str());
-        output.temporaryPath.clear();
+        dropReplacement(output.replacement);
         return false;
     }
     return true;
@@ -197,18 +141,16 @@ bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frame
     output = {};
     output.path = path;
     output.framesPromised = frames;
+    errorText = folderOutputText(path);
+    if (!errorText.empty()) return false;
     if (!soundFormatOf(path, output.format)) {
-        errorText = "cannot tell the format of " + path + ": write " + soundOutputForms();
+        errorText = "cannot tell the format of " + shownName(path) + ": write " + soundOutputForms();
         return false;
     }
     struct stat info {};
     if (path == "-") {
         output.file = stdout;
     } else if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        if (S_ISDIR(info.st_mode)) {
-            errorText = failureText("cannot create", path, EISDIR);
-            return false;
-        }
         output.file = std::fopen(path.c_str(), "wb"); // a device or a pipe: in place
         if (!output.file) {
             errorText = failureText("cannot open", path, errno);
@@ -281,25 +223,22 @@ bool finishSoundOutput(SoundOutput& output, std::string& errorText) {
     if (output.error == 0 && std::fflush(output.file) != 0) output.error = errno != 0 ? errno : EIO;
     // A count that differs from the promise is put right where the output can seek back.
     if (output.error == 0 && output.format == SoundFormat::Wav &&
-        output.framesWritten != output.framesPromised && !output.temporaryPath.empty()) {
+        output.framesWritten != output.framesPromised && !output.replacement.temporaryPath.empty()) {
         if (std::fseek(output.file, 0, SEEK_SET) != 0 || !writeHeaderFor(output.file, output.framesWritten) ||
             std::fflush(output.file) != 0)
             output.error = errno != 0 ? errno : EIO;
     }
-    if (output.error == 0 && !output.temporaryPath.empty() && fsync(fileno(output.file)) != 0)
-        output.error = errno;
     const bool closed = output.file == stdout ? true : std::fclose(output.file) == 0;
     if (output.error == 0 && !closed) output.error = errno != 0 ? errno : EIO;
     output.file = nullptr;
-    if (output.error == 0 && !output.temporaryPath.empty() &&
-        std::rename(output.temporaryPath.c_str(), output.finalPath.c_str()) != 0)
-        output.error = errno;
+    if (output.error == 0 && !output.replacement.temporaryPath.empty() &&
+        !commitReplacement(output.replacement))
+        output.error = errno != 0 ? errno : EIO;
     if (output.error != 0) {
         errorText = failureText("cannot write", output.path, output.error, output.errorDetail);
         abandonSoundOutput(output);
         return false;
     }
-    output.temporaryPath.clear();
     return true;
 }
 
@@ -309,6 +248,11 @@ void abandonSoundOutput(SoundOutput& output) {
     output.encoder = nullptr;
     if (output.file && output.file != stdout) std::fclose(output.file);
     output.file = nullptr;
-    if (!output.temporaryPath.empty()) std::remove(output.temporaryPath.c_str());
-    output.temporaryPath.clear();
+    dropReplacement(output.replacement);
+}
+
+std::string folderOutputText(const std::string& path) {
+    struct stat info {};
+    if (path == "-" || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    return "cannot write " + shownName(path) + ": it is a folder; give a file name in it";
 }

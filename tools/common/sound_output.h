@@ -1,24 +1,21 @@
 // Where a tool writes 16-bit stereo sound: a WAV, raw, FLAC, Ogg Vorbis, Opus or MP3 file, or a WAV stream on
-// standard output. A regular
-// file is written under a temporary name beside it and renamed at the end, so that a failed or stopped
-// write never leaves a cut-off file under the asked name; anything else (a device, a pipe, /dev/stdout) is
-// written in place and never renamed over or removed. Only the temporary file is ever removed. A file
-// replaced keeps its mode and, where the system allows, its owner; one the user may not write is refused.
+// standard output. A regular file is replaced whole at the end (see replaced_file.h); anything else (a
+// device, a pipe, /dev/stdout) is written in place and never renamed over or removed.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "player/output/background_writer.h"
+#include "tools/common/replaced_file.h"
 #include "tools/common/sound_encoder.h"
 
 enum class SoundFormat { Wav, Raw, Flac, Vorbis, Opus, Mp3 };
 
 struct SoundOutput {
     std::FILE* file;
-    std::string path;          // as asked; "-" for standard output
-    std::string finalPath;     // the file the temporary one becomes (a symlink's target)
-    std::string temporaryPath; // empty when written in place
+    std::string path;         // as asked; "-" for standard output
+    ReplacedFile replacement; // no temporary file when written in place
     SoundFormat format;
     int64_t framesPromised; // what the header says
     int64_t framesWritten;
@@ -53,5 +50,7 @@ bool writeSoundFrames(SoundOutput& output, const int16_t* pcm, int32_t frames);
 // Completes the output (sizes fixed up where it can seek, the temporary file renamed into place); false
 // with errorText when anything failed, after which nothing of it is left under the asked name.
 bool finishSoundOutput(SoundOutput& output, std::string& errorText);
+// "cannot write /tmp: it is a folder; ..." for a path that names a folder, empty otherwise.
+std::string folderOutputText(const std::string& path);
 // Gives the output up: a temporary file is removed, anything written in place stays as it is.
 void abandonSoundOutput(SoundOutput& output);

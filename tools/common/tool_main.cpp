@@ -1,10 +1,13 @@
 #include "tools/common/tool_main.h"
 
+#include "platform/standard_streams.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,16 @@ std::string dashHint(const CLI::ParseError& error, int argc, char** argv) {
     return {};
 }
 
+// The help or the version, written through standard output's own buffer, so that a failure to write it
+// keeps its reason for the program's end.
+int answer(CLI::App& app, const CLI::Error& request) {
+    std::ostringstream text;
+    const int status = app.exit(request, text, text);
+    std::fputs(text.str().c_str(), stdout);
+    flushStandardOutput();
+    return status;
+}
+
 } // namespace
 
 int runTool(const char* tool, CLI::App& app, int argc, char** argv, const std::function<int()>& afterParse) {
@@ -71,11 +84,11 @@ int runTool(const char* tool, CLI::App& app, int argc, char** argv, const std::f
             app.parse(argc, argv);
             return afterParse ? afterParse() : 0;
         } catch (const CLI::CallForHelp& e) {
-            return app.exit(e);
+            return answer(app, e);
         } catch (const CLI::CallForAllHelp& e) {
-            return app.exit(e);
+            return answer(app, e);
         } catch (const CLI::CallForVersion& e) {
-            return app.exit(e);
+            return answer(app, e);
         } catch (const CLI::ParseError& e) {
             const std::string name = commandName(tool, app);
             const std::string stray = strayWords(e, app);

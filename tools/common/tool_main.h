@@ -27,4 +27,5 @@ struct CommandStopped {
 
 // Parses argv into app and runs it, then afterParse (may be empty); turns every way out into one line on
 // standard error and an exit status. Writing into a closed pipe fails as an error instead of killing.
+// The program's main gives the status to closeStandardStreams (platform/standard_streams.h).
 int runTool(const char* tool, CLI::App& app, int argc, char** argv, const std::function<int()>& afterParse);

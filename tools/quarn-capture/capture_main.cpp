@@ -11,17 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "display/back_buffer.h"
 #include "intro/music.h"
 #include "intro/scene.h"
+#include "platform/standard_streams.h"
 #include "player/loading/module_loader.h"
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
 #include "player/replay/mix_rate.h"
+#include "tools/common/file_messages.h"
 #include "tools/common/number_options.h"
+#include "tools/common/output_folder.h"
 #include "tools/common/progress_bar.h"
+#include "tools/common/replaced_file.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/stop_signals.h"
 #include "tools/common/tool_main.h"
@@ -57,15 +62,6 @@ std::string frameFileName(const std::string& dir, int64_t frame) {
     return dir + "/" + name;
 }
 
-bool makeDirectory(const std::string& dir, std::string& errorText) {
-    if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
-        struct stat info {};
-        if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-    }
-    errorText = "cannot create the folder " + dir + ": " + std::strerror(errno);
-    return false;
-}
-
 // The soundtrack of the whole capture, rendered through the same path as the intro's device stream and
 // written as it is made, one video frame's share at a time, so memory stays the same for any length. A
 // tune that does not load gives silence, as in the intro.
@@ -94,20 +90,27 @@ bool writeSoundtrack(const CaptureOptions& options, const std::string& path, std
     return finishSoundOutput(output, errorText);
 }
 
-// The folder a file goes into must be there: ffmpeg would fail on it only after starting to encode.
-bool folderExistsFor(const std::string& path, std::string& errorText) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+// The video is written whole under a temporary name beside its own (see replaced_file.h), which is made
+// before anything starts: a missing folder or a file that may not be replaced is told at once. An MP4 is
+// finished by seeking back into it, so a device or a pipe cannot take one.
+int createVideoFile(ReplacedFile& video, const std::string& path, std::string& errorText) {
     struct stat info {};
-    if (stat(folder.c_str(), &info) != 0) {
-        errorText = "cannot write " + path + ": " + folder + ": " + std::strerror(errno);
-        return false;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errorText =
+            "cannot write " + shownName(path) +
+            (S_ISDIR(info.st_mode) ? ": it is a folder" : ": an MP4 is written only to a regular file");
+        return -1;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        errorText = "cannot write " + path + ": " + folder + " is not a folder";
-        return false;
-    }
-    return true;
+    return createReplacement(video, path, errorText);
+}
+
+bool hasMp4Extension(const std::string& path) {
+    constexpr const char* Extension = ".mp4";
+    const size_t length = std::strlen(Extension);
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return path.size() > nameStart + length &&
+           strcasecmp(path.c_str() + path.size() - length, Extension) == 0;
 }
 
 int capture(const CaptureOptions& options) {
@@ -116,9 +119,14 @@ int capture(const CaptureOptions& options) {
     if (!options.mp4Path.empty()) {
         ffmpegPath = findOnPath("ffmpeg");
         if (ffmpegPath.empty()) return fail("--mp4 needs the ffmpeg program, and there is none on the PATH");
-        if (!folderExistsFor(options.mp4Path, errorText)) return fail(errorText);
     }
-    if (!options.pngDir.empty() && !makeDirectory(options.pngDir, errorText)) return fail(errorText);
+    if (!options.pngDir.empty() && !makeOutputFolder(options.pngDir, errorText)) return fail(errorText);
+    ReplacedFile video{};
+    if (!options.mp4Path.empty()) {
+        const int fd = createVideoFile(video, options.mp4Path, errorText);
+        if (fd < 0) return fail(errorText);
+        close(fd); // ffmpeg opens it by its name
+    }
 
     // The soundtrack first: ffmpeg reads it beside the frames, and --wav is simply its file.
     std::string wavPath = options.wavPath;
@@ -134,17 +142,23 @@ int capture(const CaptureOptions& options) {
         }
         if (!writeSoundtrack(options, wavPath, errorText)) {
             if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
+            dropReplacement(video);
             return stopSignal() != 0 ? stopped("nothing was written") : fail(errorText);
         }
     }
 
     Scene scene{};
-    if (!openHeadlessScene(scene, options.seed)) return fail("cannot open a back buffer");
-    FfmpegEncoder encoder{-1, -1, 0, 0};
+    if (!openHeadlessScene(scene, options.seed)) {
+        if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
+        dropReplacement(video);
+        return fail("cannot open a back buffer");
+    }
+    FfmpegEncoder encoder{-1, -1, -1, 0, 0};
     bool ok = true;
+    bool videoFailed = false; // ffmpeg's failure, whose reason it gives
     if (!options.mp4Path.empty())
-        ok = startFfmpeg(encoder, ffmpegPath, wavPath, options.mp4Path, backBufferWidth(), backBufferHeight(),
-                         options.fps, errorText);
+        ok = startFfmpeg(encoder, ffmpegPath, wavPath, video.temporaryPath, backBufferWidth(),
+                         backBufferHeight(), options.fps, errorText);
 
     ProgressBar progress = startProgress(options.frames);
     for (int64_t frame = 0; ok && frame < options.frames && stopSignal() == 0; ++frame) {
@@ -152,24 +166,30 @@ int capture(const CaptureOptions& options) {
         if (!options.pngDir.empty())
             ok = writePng565(frameFileName(options.pngDir, frame), backBufferPixels(), backBufferWidth(),
                              backBufferHeight(), errorText);
-        if (ok && encoder.pid > 0 && !sendFrame(encoder, backBufferPixels()))
-            ok = false, errorText = "ffmpeg stopped reading frames";
+        if (ok && encoder.pid > 0 && !sendFrame(encoder, backBufferPixels())) ok = false, videoFailed = true;
         showProgress(progress, frame + 1);
     }
     if (ok && stopSignal() == 0) finishProgress(progress);
     const bool encoderStarted = encoder.pid > 0;
     if (encoderStarted && stopSignal() != 0) {
         stopFfmpeg(encoder);
-    } else if (encoderStarted && !finishFfmpeg(encoder) && ok) {
-        ok = false, errorText = "ffmpeg failed to write " + options.mp4Path;
+    } else if (encoderStarted) {
+        // Ended early by another failure, ffmpeg finishes a shorter video, which is not kept either.
+        if (!finishFfmpeg(encoder)) videoFailed = true;
+        if (videoFailed && (ok || errorText.empty()))
+            ok = false,
+            errorText = fileFailureText("cannot write", options.mp4Path, 0, ffmpegReason(encoder));
+        releaseFfmpeg(encoder);
     }
     closeBackBuffer();
     if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
-    if (stopSignal() != 0) {
-        if (encoderStarted) std::remove(options.mp4Path.c_str());
-        return stopped(encoderStarted ? options.mp4Path + " was not written" : "the capture was cut short",
+    if (ok && stopSignal() == 0 && !video.temporaryPath.empty() && !commitReplacement(video))
+        ok = false, errorText = fileFailureText("cannot write", options.mp4Path, errno);
+    dropReplacement(video);
+    if (stopSignal() != 0)
+        return stopped(encoderStarted ? shownName(options.mp4Path) + " was not written"
+                                      : "the capture was cut short",
                        progress.enabled);
-    }
     return ok ? 0 : fail(errorText);
 }
 
@@ -197,9 +217,12 @@ int main(int argc, char** argv) {
     app.add_option("--png", options.pngDir, "Write every frame as a numbered PNG into this folder");
     app.add_option("--wav", options.wavPath, "Write the soundtrack as a 16-bit stereo WAV file");
     app.add_option("--mp4", options.mp4Path, "Write an H.264/AAC video through ffmpeg");
-    return runTool("quarn-capture", app, argc, argv, [&] {
+    const int status = runTool("quarn-capture", app, argc, argv, [&] {
         if (options.pngDir.empty() && options.wavPath.empty() && options.mp4Path.empty())
             throw UsageFailure("nothing to write: give --png, --wav or --mp4");
+        if (!options.mp4Path.empty() && !hasMp4Extension(options.mp4Path))
+            throw UsageFailure("--mp4: " + shownName(options.mp4Path) +
+                               " does not end in .mp4, the container it is written in");
         if (*secondsOption) options.frames = std::max<int64_t>(1, std::llround(seconds * options.fps));
         if (static_cast<double>(options.frames) / options.fps > MaxCaptureSeconds)
             throw UsageFailure("--frames: " + std::to_string(options.frames) + " frames at " +
@@ -207,4 +230,5 @@ int main(int argc, char** argv) {
         catchStopSignals();
         return capture(options);
     });
+    return closeStandardStreams("quarn-capture", status);
 }

@@ -6,12 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/standard_streams.h"
 #include "player/loading/cp437_text.h"
 #include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/duration_text.h"
+#include "tools/common/file_messages.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
 #include "tools/quarn-xm/song_time.h"
@@ -157,19 +159,19 @@ void printText(const nlohmann::ordered_json& info, bool withSamples) {
 // One file's facts: pretty JSON for one file, one object per line for several; text under a heading of
 // the file's name for several.
 void showInfo(const std::string& path, const InfoOptions& options, bool several, bool first) {
-    LoadedModule song = openModuleFile(path);
-    const std::vector<uint8_t> bytes = readModuleBytes(path);
-    const nlohmann::ordered_json facts =
-        describe(path, *song, readModuleTexts(bytes.data(), bytes.size(), cp437Text), patternCountOf(bytes));
+    ModuleFileFacts fileFacts{};
+    LoadedModule song = openModuleWithFacts(path, fileFacts);
+    const nlohmann::ordered_json facts = describe(path, *song, fileFacts.texts, fileFacts.patternsInFile);
     if (options.json) {
         // A file name need not be UTF-8: its stray bytes become U+FFFD rather than a failure.
         constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
-        std::cout << facts.dump(several ? -1 : 2, ' ', false, replace) << std::endl;
+        std::cout << facts.dump(several ? -1 : 2, ' ', false, replace) << '\n';
+        flushStandardOutput();
         return;
     }
-    if (several) std::printf("%s==> %s <==\n", first ? "" : "\n", path.c_str());
+    if (several) std::printf("%s==> %s <==\n", first ? "" : "\n", shownName(path).c_str());
     printText(facts, options.samples);
-    std::fflush(stdout);
+    flushStandardOutput();
 }
 
 } // namespace
@@ -193,7 +195,7 @@ void addInfoCommand(CLI::App& app) {
             } catch (const CommandFailure& failure) {
                 if (!several) throw;
                 // One file's reason, and the others still shown; the status tells of it at the end.
-                std::cout.flush();
+                flushStandardOutput();
                 std::fprintf(stderr, "quarn-xm: %s\n", failure.what());
                 anyFailed = true;
             }

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/standard_streams.h"
 #include "player/output/mixer_path.h"
 #include "tools/common/tool_main.h"
 #include "tools/quarn-xm/commands.h"
@@ -42,9 +43,10 @@ int main(int argc, char** argv) {
     addRenderCommand(app);
     addPlayCommand(app);
     std::vector<char*> words = withDefaultCommand(app, argc, argv);
-    return runTool("quarn-xm", app, static_cast<int>(words.size()), words.data(), [&app] {
+    const int status = runTool("quarn-xm", app, static_cast<int>(words.size()), words.data(), [&app] {
         if (!app.get_subcommands().empty()) return 0;
         std::fprintf(stderr, "quarn-xm: no subcommand given (see quarn-xm --help)\n");
         return UsageStatus;
     });
+    return closeStandardStreams("quarn-xm", status);
 }

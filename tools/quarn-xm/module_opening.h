@@ -23,16 +23,20 @@ inline constexpr int64_t MaxModuleBytes = INT32_MAX;
 // Loads the XM module at path ("-" standard input); throws CommandFailure naming the path and the reason
 // (missing, unreadable, too large, refused as an XM module).
 LoadedModule openModuleFile(const std::string& path);
-// The bytes of the module at path (empty when it cannot be read); a stream is read once for this and the
-// load.
-std::vector<uint8_t> readModuleBytes(const std::string& path);
-// The pattern count the header announces (0 for a file too short to say).
-int patternCountOf(const std::vector<uint8_t>& bytes);
+// What the loader passes over: the texts, names decoded from code page 437, and the pattern count the
+// header announces (0 for a file too short to say).
+struct ModuleFileFacts {
+    ModuleTexts texts;
+    int patternsInFile;
+};
+// openModuleFile with the facts besides, all from one read of the file: its bytes are held only until
+// both are had.
+LoadedModule openModuleWithFacts(const std::string& path, ModuleFileFacts& facts);
 // The texts of the module at path, names decoded from code page 437.
 ModuleTexts readModuleFileTexts(const std::string& path);
 
 enum class BoundedRead { Whole, TooLong, Failed, WrongStart };
-// Reads fd to its end into bytes, but never more than limit bytes: TooLong as soon as one more comes,
-// Failed (errno set) when a read fails, WrongStart (bytes holding what was read) as soon as the bytes read
-// do not begin as start does.
+// Reads fd to its end into bytes (into the room it holds first), but never more than limit bytes: TooLong as
+// soon as one more comes, Failed (errno set) when a read fails, WrongStart (bytes holding what was read) as
+// soon as the bytes read do not begin as start does.
 BoundedRead readBounded(int fd, int64_t limit, std::vector<uint8_t>& bytes, std::string_view start = {});

@@ -1,18 +1,16 @@
 // "render FILE -o OUT": the song as the device would play it, written to a WAV, raw or encoded file or a
 // stream; "render FILE... --output-dir DIR": each song so, side by side in worker processes.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/standard_streams.h"
 #include "player/output/block_render.h"
 #include "player/output/mix_voice.h"
 #include "player/output/offline_render.h"
@@ -22,7 +20,9 @@
 #include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
 #include "tools/common/duration_text.h"
+#include "tools/common/file_messages.h"
 #include "tools/common/number_options.h"
+#include "tools/common/output_folder.h"
 #include "tools/common/progress_bar.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/stop_signals.h"
@@ -38,7 +38,6 @@ constexpr int32_t ChunkFrames = 4096;
 constexpr double DecibelsPerTenfold = 20.0;
 constexpr double DecibelStep = 10.0; // the advised gain is rounded down to tenths of a dB
 constexpr int64_t MaxJobs = 1024;
-constexpr mode_t CreatedFolderMode = 0777; // less the umask, as any new folder
 
 struct RenderOptions {
     ListeningOptions listening;
@@ -52,7 +51,7 @@ struct RenderOptions {
 };
 
 std::string shownOutput(const std::string& output) {
-    return output == "-" ? std::string("standard output") : output;
+    return output == "-" ? std::string("standard output") : shownName(output);
 }
 
 void checkQuality(const RenderOptions& options, SoundFormat format) {
@@ -76,20 +75,30 @@ std::string summaryLine(const PlaybackControls& controls, const std::string& out
     return line + text;
 }
 
+// Says the render was stopped (on a line of its own after a progress bar) and ends it with the stop's status.
+[[noreturn]] void stopRender(const std::string& output, bool afterProgress) {
+    std::fprintf(stderr, "%squarn-xm: render stopped; %s was not written\n", afterProgress ? "\n" : "",
+                 shownOutput(output).c_str());
+    throw CommandStopped{statusForStop(stopSignal())};
+}
+
 void render(const RenderOptions& options) {
     const ListeningOptions& listening = options.listening;
     if (sameFile(options.output, listening.input))
         throw UsageFailure("--output: " + shownOutput(options.output) +
                            " is the input file; refusing to write over it");
+    if (const std::string folder = folderOutputText(options.output); !folder.empty())
+        throw CommandFailure(folder + " (or render into it with --output-dir)");
     SoundFormat format{};
     if (!soundFormatOf(options.output, format))
-        throw UsageFailure("--output: " + options.output + " is none of " + soundOutputForms());
+        throw UsageFailure("--output: " + shownName(options.output) + " is none of " + soundOutputForms());
     checkQuality(options, format);
     if (options.output == "-" && isatty(STDOUT_FILENO) == 1)
         throw UsageFailure("--output: - writes a WAV stream, and standard output is a terminal: pipe it");
     LoadedModule song = openModuleFile(listening.input);
     if (!songCanPlay(*song))
-        throw CommandFailure(listening.input + " cannot be played (no tempo, or no channels up to 32)");
+        throw CommandFailure(shownName(listening.input) +
+                             " cannot be played (no tempo, or no channels up to 32)");
     OfflineRender renderer{};
     applyListeningOptions(listening, *song, renderer.player.controls);
     const int64_t duration =
@@ -107,8 +116,10 @@ void render(const RenderOptions& options) {
     if (format != SoundFormat::Wav && format != SoundFormat::Raw)
         encoding.title = readModuleFileTexts(listening.input).title;
     catchStopSignals();
-    if (!openSoundOutput(output, options.output, total, errorText, encoding)) {
+    // A pipe's open waits for its reader: a stop that comes meanwhile ends that wait, and is a stop.
+    if (stopSignal() != 0 || !openSoundOutput(output, options.output, total, errorText, encoding)) {
         endOfflineRender(renderer);
+        if (stopSignal() != 0) stopRender(options.output, false);
         throw CommandFailure(errorText);
     }
     // Whatever ends the render early, a temporary file is not left behind (after the finish it is gone).
@@ -130,11 +141,7 @@ void render(const RenderOptions& options) {
         showProgress(progress, done + frames);
     }
     endOfflineRender(renderer);
-    if (stopSignal() != 0) {
-        std::fprintf(stderr, "%squarn-xm: render stopped; %s was not written\n", progress.enabled ? "\n" : "",
-                     options.output.c_str());
-        throw CommandStopped{statusForStop(stopSignal())};
-    }
+    if (stopSignal() != 0) stopRender(options.output, progress.enabled);
     if (!finishSoundOutput(output, errorText)) throw CommandFailure(errorText);
     if (written) finishProgress(progress);
     std::FILE* report = options.output == "-" ? stderr : stdout;
@@ -159,30 +166,18 @@ std::vector<std::string> folderOutputs(const RenderOptions& options, SoundFormat
     std::map<std::string, std::string> inputOf;
     for (const std::string& input : options.inputs) {
         if (input == "-" || songName(input).empty())
-            throw UsageFailure("--output-dir: " + (input == "-" ? std::string("standard input") : input) +
-                               " has no name to write under; render it with -o");
+            throw UsageFailure(
+                "--output-dir: " + (input == "-" ? std::string("standard input") : shownName(input)) +
+                " has no name to write under; render it with -o");
         const std::string output = folder + "/" + songName(input) + "." + soundFormatExtension(format);
         const auto [taken, fresh] = inputOf.emplace(output, input);
         if (!fresh)
-            throw UsageFailure("--output-dir: " + taken->second + " and " + input +
-                               " would both be written to " + output + "; render one of them with -o");
+            throw UsageFailure("--output-dir: " + shownName(taken->second) + " and " + shownName(input) +
+                               " would both be written to " + shownName(output) +
+                               "; render one of them with -o");
         outputs.push_back(output);
     }
     return outputs;
-}
-
-// Makes the folder and those above it where missing.
-void makeFolder(const std::string& folder) {
-    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string part = folder.substr(0, end);
-        struct stat info {};
-        if (stat(part.c_str(), &info) != 0 && mkdir(part.c_str(), CreatedFolderMode) != 0 && errno != EEXIST)
-            throw CommandFailure("cannot create " + part + ": " + std::strerror(errno));
-        if (end == std::string::npos) break;
-    }
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw CommandFailure("cannot write into " + folder + ": " + std::strerror(ENOTDIR));
 }
 
 // One line per song as it is done (the render's own closing line, or its reason on standard error), then
@@ -193,7 +188,8 @@ void renderIntoFolder(const RenderOptions& options) {
         throw UsageFailure("--format: " + options.formatName + " is none of wav, flac, ogg, opus, mp3, raw");
     checkQuality(options, format);
     const std::vector<std::string> outputs = folderOutputs(options, format);
-    makeFolder(options.outputFolder);
+    std::string folderError;
+    if (!makeOutputFolder(options.outputFolder, folderError)) throw CommandFailure(folderError);
     const int count = static_cast<int>(outputs.size());
     int written = 0;
     runInWorkers(
@@ -210,11 +206,11 @@ void renderIntoFolder(const RenderOptions& options) {
             if (result.exitStatus == 0) {
                 ++written;
                 std::fputs(text.c_str(), stdout);
-                std::fflush(stdout);
+                flushStandardOutput();
                 return;
             }
             if (text.empty() || result.signal != 0)
-                text += "quarn-xm: " + options.inputs[static_cast<size_t>(index)] +
+                text += "quarn-xm: " + shownName(options.inputs[static_cast<size_t>(index)]) +
                         ": the render ended with " +
                         (result.signal != 0 ? "signal " + std::to_string(result.signal)
                                             : "status " + std::to_string(result.exitStatus)) +
@@ -222,7 +218,7 @@ void renderIntoFolder(const RenderOptions& options) {
             std::fputs(text.c_str(), stderr);
         });
     const std::string tally = std::to_string(written) + " of " + std::to_string(count) +
-                              " files written to " + options.outputFolder;
+                              " files written to " + shownName(options.outputFolder);
     if (stopSignal() != 0) {
         std::fprintf(stderr, "quarn-xm: render stopped; %s\n", tally.c_str());
         throw CommandStopped{statusForStop(stopSignal())};
