@@ -15,11 +15,6 @@
 namespace {
 
 constexpr const char* BareForm = "   or: quarn-xm FILE...  (the same as quarn-xm play FILE...)\n";
-constexpr const char* ExitStatuses = "Exit status:\n"
-                                     "  0         done\n"
-                                     "  1         a failure, said in one line with its reason\n"
-                                     "  2         a usage error, said in one line\n"
-                                     "  130, 143  stopped by SIGINT, SIGTERM (play: SIGINT is a stop, 0)\n";
 
 bool isAppOption(const char* word) {
     for (const char* own : {"-h", "--help", "-V", "--version"})
@@ -77,7 +72,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Inspect, render and play XM modules with Quarn's own player", "quarn-xm"};
     const char* mixer = mixerPathName(activeMixerPath());
     app.set_version_flag("-V,--version", std::string("quarn-xm " QUARN_VERSION " (mixer: ") + mixer + ")");
-    app.footer(ExitStatuses);
+    app.footer(std::string(ExitStatusHelp) + "  (play ends with 0 on SIGINT: a stop by the user)\n");
     addQuietFlag(app);
     if (const char* ignored = ignoredMixerRequest())
         std::fprintf(stderr, "quarn-xm: QUARN_MIXER=%s is not a mixer path this processor runs; using %s\n",
