@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
     CLI::App app{"Inspect, render and play XM modules with Quarn's own player", "quarn-xm"};
     const char* mixer = mixerPathName(activeMixerPath());
     app.set_version_flag("-V,--version", std::string("quarn-xm " QUARN_VERSION " (mixer: ") + mixer + ")");
-    app.footer(std::string(ExitStatusHelp) + "  (play ends with 0 on SIGINT: a stop by the user)\n");
     addQuietFlag(app);
     if (const char* ignored = ignoredMixerRequest())
         std::fprintf(stderr, "quarn-xm: QUARN_MIXER=%s is not a mixer path this processor runs; using %s\n",
@@ -82,6 +81,8 @@ int main(int argc, char** argv) {
     addInfoCommand(app);
     addRenderCommand(app);
     addPlayCommand(app);
+    // After the subcommands, which would take it over: they keep their own footers.
+    app.footer(std::string(ExitStatusHelp) + "  (play ends with 0 on SIGINT: a stop by the user)\n");
     showBareForm(app);
     std::string misspelt;
     std::vector<char*> words = withDefaultCommand(app, argc, argv, misspelt);
