@@ -6,20 +6,32 @@
 namespace {
 
 constexpr const char* UsageText =
-    "Usage: quarn [--help | --version]\n"
+    "Usage: quarn [-h | --help | -V | --version]\n"
     "\n"
     "The Quarn intro: its title, logo, sine scroller and rising smoke fill the screen while its tune plays,\n"
-    "until Escape is pressed. It takes no other arguments, reads no files and keeps nothing between runs.\n";
+    "until Escape is pressed. It takes no other arguments, reads no files and keeps nothing between runs.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  ended by Escape, SIGINT or SIGTERM\n"
+    "  1  no screen could be opened, or the display went away (said in one line)\n";
+
+bool isEither(const char* word, const char* shortName, const char* longName) {
+    return std::strcmp(word, shortName) == 0 || std::strcmp(word, longName) == 0;
+}
 
 } // namespace
 
 bool answerInformationRequest(int argc, char** argv, const char* version) {
     if (argc < 2 || argv[1] == nullptr) return false;
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (isEither(argv[1], "-h", "--help")) {
         std::fputs(UsageText, stdout);
         return true;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (isEither(argv[1], "-V", "--version")) {
         std::printf("quarn %s\n", version);
         return true;
     }

@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int32_t ScreenDepth = 16;
-constexpr int DisplayLostStatus = 1; // the run did not end as the user chose
+constexpr int EndedAsChosen = 0;  // Escape, or a stop signal
+constexpr int DisplayFailure = 1; // no display to start on, or it went away: not an end the user chose
 constexpr const char* NoDirectXText = "Error; Can't open DirectX 7 or later";
 constexpr const char* NoScreenText = "Error: Can't open a 640 * 480 screen !";
 
@@ -40,12 +41,12 @@ int runIntro() {
     if (!(initVideo() && initQuadRenderer() && openKeyboard())) {
         showErrorBox(introName(), NoDirectXText);
         closeDisplayLayer();
-        return 0;
+        return DisplayFailure;
     }
     if (!openFullScreen(ScreenWidth, ScreenHeight, ScreenDepth, introName())) {
         showErrorBox(introName(), NoScreenText);
         closeDisplayLayer();
-        return 0;
+        return DisplayFailure;
     }
     Scene scene{};
     setUpScene(scene);
@@ -54,5 +55,5 @@ int runIntro() {
     stopMusic(music);
     dumpLastFrameIfAsked(); // the presented frame lives until the display layer closes
     closeDisplayLayer();
-    return displayLost() ? DisplayLostStatus : 0;
+    return displayLost() ? DisplayFailure : EndedAsChosen;
 }

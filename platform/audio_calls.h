@@ -23,3 +23,13 @@ const PlatformAudioCalls& platformAudioCalls();
 // An audio module exports one function by this name, with C linkage: AudioModuleEntry, giving its calls.
 inline constexpr char AudioModuleEntryName[] = "quarnAudioModuleCalls";
 using AudioModuleEntry = const PlatformAudioCalls* (*)();
+
+// The output devices of a back end that names them: an audio module may export these as well.
+struct PlatformAudioDevices {
+    int32_t (*count)();                 // devices it can name now (initialises its audio as needed)
+    const char* (*name)(int32_t index); // index from 0; the text lives until the next call
+    bool (*choose)(const char* name);   // the device openAudio opens from now on; false: none by that name
+};
+
+inline constexpr char AudioDevicesEntryName[] = "quarnAudioModuleDevices";
+using AudioDevicesEntry = const PlatformAudioDevices* (*)();

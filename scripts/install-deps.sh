@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quarn builds, runs and tests with; does nothing when all are present.
-# Usage: scripts/install-deps.sh [run|capture|kit|web|test]
+# Usage: scripts/install-deps.sh [run|capture|kit|web|package|test]
 set -euo pipefail
 mode=${1:-test}
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev libsndfile1-dev
+packages=(g++ cmake make pkg-config help2man libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev libsndfile1-dev
           libsamplerate0-dev)
 case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;
     kit) packages+=(libimagequant-dev libstb-dev) ;;
     web) packages=(cmake make pkg-config emscripten python3) ;;
+    package) packages+=(libimagequant-dev libstb-dev dpkg-dev fakeroot lintian man-db) ;;
     test) packages+=(libimagequant-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb
-                     xauth xdotool x11-apps ffmpeg emscripten chromium chromium-driver python3-selenium python3-pil) ;;
-    *) echo "usage: scripts/install-deps.sh [run|capture|kit|web|test]" >&2; exit 2 ;;
+                     xauth xdotool x11-apps ffmpeg emscripten chromium chromium-driver python3-selenium python3-pil
+                     dpkg-dev fakeroot lintian man-db) ;;
+    *) echo "usage: scripts/install-deps.sh [run|capture|kit|web|package|test]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUARN_TESTS=ON -DQUARN_BENCHMAR
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+step "Debian packages: built, unpacked into a scratch root, checked and run there"
+BUILD_DIR=build-deb JOBS="$jobs" scripts/package-deb.sh >/dev/null
+tests/packaging/debian_packages_test.sh build-deb assets/music/quarn.xm
+
 step "Browser build and its tests in headless Chromium"
 QUARN_JOBS="$jobs" scripts/build-web.sh
 # Debian's python, for Debian's selenium; the frames and sound to compare come from the Release build.

@@ -3,6 +3,7 @@
 
 #include "platform/audio_loop.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_audio_devices.h"
 
 #include <SDL.h>
 
@@ -40,7 +41,7 @@ PlatformAudio* platformOpenAudio(int32_t frameRate) {
     wanted.userdata = audio;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware wants, the callback always sees this format.
-    audio->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    audio->id = SDL_OpenAudioDevice(chosenSdlAudioDevice(), 0, &wanted, &obtained, 0);
     if (audio->id == 0) {
         delete audio;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

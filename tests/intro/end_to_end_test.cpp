@@ -364,12 +364,12 @@ TEST(EndToEnd, TerminationSignalEndsThroughTheNormalShutdown) {
     std::remove(dump.c_str());
 }
 
-TEST(EndToEnd, MissingVideoShowsTheFirstErrorAndExitsZero) {
+TEST(EndToEnd, MissingVideoShowsTheFirstErrorAndExitsOne) {
     const std::string errors = scratchFile("novideo.err");
     RunningChild intro{
         spawn({buildDir() + "/intro/quarn", "--ignored", "arguments"},
               {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "no-such-driver"}}, errors)};
-    EXPECT_EQ(intro.waitForExit(), 0);
+    EXPECT_EQ(intro.waitForExit(), 1);
     const std::string text = readFile(errors);
     EXPECT_NE(text.find("Error; Can't open DirectX 7 or later"), std::string::npos) << text;
     EXPECT_EQ(text.find("640 * 480"), std::string::npos) << text;
@@ -380,7 +380,10 @@ TEST(EndToEnd, HelpAndVersionAnswerWithoutStartingTheIntro) {
     const struct {
         const char* argument;
         const char* begins;
-    } cases[] = {{"--help", "Usage: quarn [--help | --version]\n"}, {"--version", "quarn 1."}};
+    } cases[] = {{"--help", "Usage: quarn [-h | --help | -V | --version]\n"},
+                 {"-h", "Usage: quarn [-h | --help | -V | --version]\n"},
+                 {"--version", "quarn 1."},
+                 {"-V", "quarn 1."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         // Without a display the intro itself would say it cannot open one.
@@ -418,7 +421,7 @@ TEST(EndToEnd, AnUnreachableDisplayIsTheScreenError) {
     const std::string errors = scratchFile("nodisplay.err");
     RunningChild intro{spawn({buildDir() + "/intro/quarn"},
                              {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, errors)};
-    EXPECT_EQ(intro.waitForExit(), 0);
+    EXPECT_EQ(intro.waitForExit(), 1);
     EXPECT_EQ(readFile(errors), "Quarn: Error: Can't open a 640 * 480 screen !\n");
     std::remove(errors.c_str());
 }

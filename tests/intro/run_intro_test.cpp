@@ -86,7 +86,7 @@ TEST_F(RunIntroTest, MissingVideoShowsOnlyTheFirstErrorAndEnds) {
     PresentLog log{};
     setPresentHook(pressEscapeOnFirstPresent, &log);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(runIntro(), 0);
+    EXPECT_EQ(runIntro(), 1);
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("Quarn"), std::string::npos);
     EXPECT_NE(errors.find("Error; Can't open DirectX 7 or later"), std::string::npos);

@@ -742,7 +742,9 @@ TEST_F(QuarnXmRenderForms, MetersShowUnderTheStatusLineWhereThereIsRoom) {
             }
         }
         EXPECT_EQ(meterLines > 0, c.meters) << result.out;
-        if (c.meters) EXPECT_GT(sounding, 0) << "the song is heard in them:\n" << result.out;
+        if (c.meters) {
+            EXPECT_GT(sounding, 0) << "the song is heard in them:\n" << result.out;
+        }
     }
 }
 
@@ -771,6 +773,106 @@ TEST_F(QuarnXmRenderForms, PlayFromASeekSoundsAsTheRenderFromThere) {
     ASSERT_EQ((start - heard.begin()) % 4, 0);
     ASSERT_GE(heard.end() - start, static_cast<long>(expected.size()));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start)) << "bit for bit";
+}
+
+} // namespace
+
+namespace {
+
+// The habits listeners bring from other players: each a command, its status and what it says.
+TEST_F(QuarnXmOutput, HabitsOfOtherPlayersAreKept) {
+    const std::string dummy = "SDL_AUDIODRIVER=dummy ";
+    const struct {
+        const char* name;
+        std::string command;
+        int status;
+        std::string out; // a part of standard output ("" for none at all)
+        std::string err; // all of standard error
+    } cases[] = {
+        {"a misspelt render", tool() + "rendr " + song + " -o " + wav, 2, "",
+         "quarn-xm: 'rendr' is not a subcommand; the nearest is 'render' (see quarn-xm --help)\n"},
+        {"a misspelt info", tool() + "inof " + song, 2, "",
+         "quarn-xm: 'inof' is not a subcommand; the nearest is 'info' (see quarn-xm --help)\n"},
+        {"a misspelt play after -q", tool() + "-q paly " + song, 2, "",
+         "quarn-xm: 'paly' is not a subcommand; the nearest is 'play' (see quarn-xm --help)\n"},
+        {"a file plays", dummy + tool() + song + " --seconds 0.05", 0, "",
+         "Playing " + song + " \"builder song\", 0:00.050\n"},
+        {"quiet play", dummy + tool() + "-q " + song + " --seconds 0.05", 0, "", ""},
+        {"quiet after play", dummy + tool() + "play " + song + " --seconds 0.05 --quiet", 0, "", ""},
+        {"quiet render", tool() + "render -q " + song + " -o " + wav, 0, "", ""},
+        {"-V", tool() + "-V", 0, "quarn-xm 1.", ""},
+        {"-h of info", tool() + "info -h", 0, "Usage: quarn-xm info", ""},
+        {"-h of render", tool() + "render -h", 0, "Usage: quarn-xm render", ""},
+        {"the bare form", tool() + "--help", 0, "   or: quarn-xm FILE...", ""},
+        {"the exit statuses", tool() + "-h", 0, "Exit status:\n  0         done\n", ""},
+        {"play's keys", tool() + "play --help", 0, "  1 ... 9, 0         mute or unmute channel", ""},
+        {"the dummy device listed", dummy + tool() + "play --list-devices", 0, "System audio output device\n",
+         ""},
+        {"a device by name",
+         dummy + tool() + "play --device 'System audio output device' -q " + song + " --seconds 0.05", 0, "",
+         ""},
+        {"no such device", dummy + tool() + "play --device nowhere " + song, 1, "",
+         "quarn-xm: no audio output device is named 'nowhere' (see quarn-xm play --list-devices)\n"},
+        {"play without a file", tool() + "play", 2, "",
+         "quarn-xm play: FILE is required (see quarn-xm play --help)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = runCommand(c.command + " < /dev/null");
+        EXPECT_EQ(result.exitStatus, c.status) << result.err;
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "");
+        } else {
+            EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+        }
+        EXPECT_EQ(result.err, c.err);
+    }
+    std::ifstream written(wav);
+    EXPECT_TRUE(written.good()) << "the quiet render wrote its file";
+}
+
+TEST_F(QuarnXmOutput, LoopListPlaysTheListAgain) {
+    // Off a terminal each file is announced once per round: the first one's second announcement is the
+    // list come round again.
+    const std::string errors = stem + ".list";
+    const std::string other = stem + "_other.xm";
+    ASSERT_TRUE(xmb::writeFile(other, testSongBytes()));
+    const auto result = runCommand("SDL_AUDIODRIVER=dummy " + tool() + "play --loop-list " + song + " " +
+                                   other + " --seconds 0.05 < /dev/null 2>" + errors + " & pid=$!; " +
+                                   untilShell("[ $(grep -c 'file 1 of 2' " + errors + ") -ge 2 ]") +
+                                   "; kill -INT $pid; wait $pid; echo $?; head -3 " + errors);
+    std::remove(errors.c_str());
+    std::remove(other.c_str());
+    EXPECT_EQ(result.out, "0\nPlaying " + song + " \"builder song\", 0:00.050 (file 1 of 2)\nPlaying " +
+                              other + " \"builder song\", 0:00.050 (file 2 of 2)\nPlaying " + song +
+                              " \"builder song\", 0:00.050 (file 1 of 2)\n");
+}
+
+TEST_F(QuarnXmOutput, PlayKeysShowTheKeysMuteChannelsAndStepOneSecond) {
+    // h shows the keys; 2 mutes channel 2 (the status line says so) and 2 again brings it back. Paused, the
+    // clock holds, so Shift+Right's step shows as the held clock one second on.
+    const std::string pausedLines = "$(grep -o -- '(paused)' \"$shown\" | wc -l)";
+    const std::string keys = untilShown(" / ") + "; printf h; " + untilShown("Keys (on a terminal):") +
+                             "; printf 2; " + untilShown("muted 2") + "; printf '2 '; " +
+                             untilShown("(paused)", 3) + "; n=" + pausedLines + "; printf '\033[1;2C'; " +
+                             untilShell("[ " + pausedLines + " -gt $((n + 3)) ]") + "; printf q";
+    const auto result = playOnTerminal(song + " --loop --no-meters", keys);
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_NE(result.out.find("  q, Enter           stop"), std::string::npos) << result.out;
+    const std::vector<std::string> lines = screenLines(result.out);
+    const auto muted = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("muted 2") != std::string::npos;
+    });
+    ASSERT_NE(muted, lines.end()) << result.out;
+    std::vector<double> held;
+    for (auto line = muted; line != lines.end(); ++line) {
+        if (line->find("(paused)") == std::string::npos) continue;
+        EXPECT_EQ(line->find("muted"), std::string::npos) << "the second 2 unmuted it: " << *line;
+        const double clock = statusClocks(*line).at(0);
+        if (held.empty() || held.back() != clock) held.push_back(clock);
+    }
+    ASSERT_EQ(held.size(), 2u) << "one held clock before the step, one after:\n" << result.out;
+    EXPECT_NEAR(held[1] - held[0], 1.0, 0.15) << result.out;
 }
 
 } // namespace

@@ -64,10 +64,10 @@ TEST(FakeIntro, RunsOnOneThreadWithTheFrameLoopRefillingTheMusic) {
     EXPECT_TRUE(fakeMessages().empty());
 }
 
-TEST(FakeIntro, AScreenThatCannotOpenShowsItsErrorAndEndsWithZero) {
+TEST(FakeIntro, AScreenThatCannotOpenShowsItsErrorAndEndsWithOne) {
     resetFakePlatform();
     failFakeDisplay(true);
-    EXPECT_EQ(runIntro(), 0);
+    EXPECT_EQ(runIntro(), 1) << "a failure, as a display lost later is";
     ASSERT_EQ(fakeMessages().size(), 1u);
     EXPECT_EQ(fakeMessages()[0].text, "Error: Can't open a 640 * 480 screen !");
     EXPECT_TRUE(fakePresentedFrames().empty());

@@ -103,6 +103,39 @@ TEST_F(QuarnXmInfo, SamplesListingGivesEverySampleItsFacts) {
     }
 }
 
+TEST_F(QuarnXmInfo, BlankInstrumentsAtTheEndAreLeftOutOfTheText) {
+    // Six names among 80 instruments, as a tracker saves them: a blank one between names stays, those
+    // after the last name go; with --samples an unnamed instrument that holds frames still counts.
+    xmb::Module m;
+    m.patterns.resize(1);
+    for (int i = 0; i < 80; ++i) m.instruments.emplace_back().name = "";
+    for (int i : {0, 1, 2, 4, 5, 6})
+        m.instruments[static_cast<size_t>(i)].name = "line " + std::to_string(i + 1);
+    m.instruments[9] = xmb::instrumentWith({xmb::Sample{.frames = {1, 2, 3, 4}, .name = ""}});
+    m.instruments[9].name = "";
+    const std::string path = file("blank.xm");
+    ASSERT_TRUE(xmb::writeFile(path, xmb::build(m)));
+    const struct {
+        const char* flags;
+        int lastShown;
+    } cases[] = {{"", 7}, {"--samples ", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const auto r = xm(std::string("info ") + c.flags + path);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_NE(r.out.find("Instruments:      80\n"), std::string::npos) << "the count stays:\n" << r.out;
+        EXPECT_NE(r.out.find("\n  4  \n"), std::string::npos) << "a blank between names stays:\n" << r.out;
+        char last[16], next[16];
+        std::snprintf(last, sizeof last, "\n%3d  ", c.lastShown);
+        std::snprintf(next, sizeof next, "\n%3d  ", c.lastShown + 1);
+        EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(next), std::string::npos) << r.out;
+    }
+    const auto json = xm("info --json " + path);
+    std::remove(path.c_str());
+    EXPECT_EQ(nlohmann::json::parse(json.out)["instrumentList"].size(), 80u) << "JSON keeps every instrument";
+}
+
 TEST_F(QuarnXmInfo, JsonCarriesNamesOrdersAndSamples) {
     const auto r = xm("info --json " + good);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -181,7 +214,7 @@ TEST_F(QuarnXmInfo, JsonIsOneObjectWithTheSameFacts) {
 TEST_F(QuarnXmInfo, ASongThatLoopsForeverIsToldAndEndsWhereItRepeats) {
     xmb::Module m;
     m.channels = 2;
-    m.patterns.push_back(xmb::Pattern{.rows = 4});
+    m.patterns.push_back(xmb::Pattern{.rows = 4, .cells = {}});
     xmb::setCell(m.patterns[0], m.channels, 1, 0, {0, 0, 0, 0xE, 0x61});
     xmb::setCell(m.patterns[0], m.channels, 2, 0, {0, 0, 0, 0xE, 0x61});
     const std::string endless = file("endless.xm");

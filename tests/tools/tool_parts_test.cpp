@@ -33,6 +33,7 @@
 #include "tools/quarn-xm/module_opening.h"
 #include "tools/quarn-xm/play_keys.h"
 #include "tools/quarn-xm/song_time.h"
+#include "tools/quarn-xm/subcommand_guess.h"
 
 namespace {
 
@@ -155,6 +156,23 @@ TEST(PlayKeys, ArrowsSpaceAndStopKeys) {
         {"\033[1C\033[~",
          {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::NextOrder, PlayKey::None, PlayKey::None,
           PlayKey::None}},
+        // Shift+arrows (xterm, rxvt) and [ ] step one second; other modifiers leave the order keys as they
+        // are
+        {"\033[1;2C",
+         {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::StepForward}},
+        {"\033[1;2D",
+         {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::StepBack}},
+        {"\033[c\033[d",
+         {PlayKey::None, PlayKey::None, PlayKey::StepForward, PlayKey::None, PlayKey::None,
+          PlayKey::StepBack}},
+        {"[]", {PlayKey::StepBack, PlayKey::StepForward}},
+        {"\033[1;3D",
+         {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::PreviousOrder}},
+        {"\033[5;2~",
+         {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None}},
+        {"h?H", {PlayKey::ShowKeys, PlayKey::ShowKeys, PlayKey::ShowKeys}},
+        // digits inside a sequence are its parameters, not channel keys
+        {"\033[2~", {PlayKey::None, PlayKey::None, PlayKey::None, PlayKey::None}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -163,6 +181,48 @@ TEST(PlayKeys, ArrowsSpaceAndStopKeys) {
         for (char byte : c.bytes) keys.push_back(decodeKey(decoder, byte));
         EXPECT_EQ(keys, c.keys);
     }
+}
+
+TEST(PlayKeys, DigitsToggleChannelsOneToTenAsTrackersNumberThem) {
+    const struct {
+        char key;
+        int32_t channel;
+    } cases[] = {{'1', 0}, {'5', 4}, {'9', 8}, {'0', 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        KeyDecoder decoder{};
+        EXPECT_EQ(decodeKey(decoder, c.key), PlayKey::ToggleChannel);
+        EXPECT_EQ(decoder.channel, c.channel);
+    }
+}
+
+TEST(SubcommandGuess, AMisspellingNamesTheNearestAndAFileStaysAFile) {
+    const std::vector<std::string> names{"info", "render", "play"};
+    const struct {
+        const char* word;
+        const char* meant; // "" for a file to play
+    } cases[] = {
+        {"rendr", "render"}, {"inof", "info"}, {"paly", "play"}, {"rneder", "render"},
+        {"ply", "play"},     {"INFO", ""},     {"song", ""},     {"song.xm", ""},
+        {"dir/info", ""},    {"-", ""},        {"playlist", ""}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(misspeltSubcommand(c.word, names), c.meant);
+    }
+    // A file of that name is played, whatever it looks like.
+    const std::string existing = ::testing::TempDir() + "plya";
+    std::ofstream(existing).put('x');
+    char* before = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(::testing::TempDir().c_str()), 0);
+    EXPECT_EQ(misspeltSubcommand("plya", names), "");
+    std::remove(existing.c_str());
+    EXPECT_EQ(misspeltSubcommand("plya", names), "play");
+    EXPECT_EQ(chdir(before), 0);
+    free(before);
+    EXPECT_EQ(wordDistance("kitten", "sitting"), 3);
+    EXPECT_EQ(wordDistance("ab", "ba"), 1);
+    EXPECT_EQ(wordDistance("", "abc"), 3);
 }
 
 TEST(SongTime, SecondsOrMinutesAndSeconds) {
@@ -182,7 +242,9 @@ TEST(SongTime, SecondsOrMinutesAndSeconds) {
         SCOPED_TRACE(c.text);
         double seconds = -1.0;
         EXPECT_EQ(parseSongTime(c.text, seconds), c.accepted);
-        if (c.accepted) EXPECT_DOUBLE_EQ(seconds, c.seconds);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(seconds, c.seconds);
+        }
     }
 }
 

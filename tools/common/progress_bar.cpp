@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "tools/common/quiet_mode.h"
+
 namespace {
 constexpr int BarWidth = 40;
 
@@ -19,7 +21,7 @@ void draw(int64_t done, int64_t total, int permille) {
 } // namespace
 
 ProgressBar startProgress(int64_t total) {
-    return {total > 0 ? total : 1, -1, isatty(STDERR_FILENO) == 1};
+    return {total > 0 ? total : 1, -1, isatty(STDERR_FILENO) == 1 && !quietMode()};
 }
 
 void showProgress(ProgressBar& bar, int64_t done) {

@@ -8,7 +8,7 @@ struct ProgressBar {
     bool enabled;
 };
 
-// A bar for total steps; enabled only when standard error is a terminal.
+// A bar for total steps; enabled only when standard error is a terminal and the tool is not quiet.
 ProgressBar startProgress(int64_t total);
 // Redraws the bar for done steps when its tenth of a percent changed.
 void showProgress(ProgressBar& bar, int64_t done);

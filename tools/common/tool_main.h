@@ -10,6 +10,13 @@
 inline constexpr int FailureStatus = 1;
 inline constexpr int UsageStatus = 2;
 
+// The statuses above as --help lists them.
+inline constexpr const char* ExitStatusHelp = "Exit status:\n"
+                                              "  0         done\n"
+                                              "  1         a failure, said in one line with its reason\n"
+                                              "  2         a usage error, said in one line\n"
+                                              "  128 + N   stopped by signal N (130 SIGINT, 143 SIGTERM)\n";
+
 // A failure the user must hear of: "<tool>: <what>" on standard error, exit status 1.
 struct CommandFailure : std::runtime_error {
     using std::runtime_error::runtime_error;

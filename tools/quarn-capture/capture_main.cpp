@@ -26,6 +26,7 @@
 #include "tools/common/number_options.h"
 #include "tools/common/output_folder.h"
 #include "tools/common/progress_bar.h"
+#include "tools/common/quiet_mode.h"
 #include "tools/common/replaced_file.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/stop_signals.h"
@@ -202,7 +203,9 @@ int64_t audioFramesBefore(int64_t frame, int32_t fps) {
 int main(int argc, char** argv) {
     CLI::App app{"Records the Quarn intro, picture and sound, frame by frame and reproducibly.",
                  "quarn-capture"};
-    app.set_version_flag("--version", "quarn-capture " QUARN_VERSION);
+    app.set_version_flag("-V,--version", "quarn-capture " QUARN_VERSION);
+    addQuietFlag(app);
+    app.footer(ExitStatusHelp);
     CaptureOptions options{DefaultCaptureFrames, DefaultCaptureFps, DefaultCaptureSeed, "", "", ""};
     double seconds = 0;
     auto* framesOption = app.add_option("--frames", options.frames, "Number of video frames (default 600)")

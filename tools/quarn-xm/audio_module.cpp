@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/common/tool_main.h"
 #include "wiring/wave_output.h"
@@ -25,23 +26,48 @@ std::string programFolder() {
 }
 
 // Loaded once and never closed: the stream holds its calls until the program ends.
-const PlatformAudioCalls* loadModule() {
-    static const PlatformAudioCalls* calls = nullptr;
-    if (calls) return calls;
+void* openedModule() {
+    static void* module = nullptr;
+    if (module) return module;
     const std::string path = programFolder() + ModulePathFromProgram;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) throw CommandFailure("cannot load the audio back end: " + std::string(dlerror()));
     auto entry = reinterpret_cast<AudioModuleEntry>(dlsym(module, AudioModuleEntryName));
     if (!entry || !entry()) {
         dlclose(module);
+        module = nullptr;
         throw CommandFailure(path + " is not an audio back end of this program");
     }
-    calls = entry();
-    return calls;
+    return module;
+}
+
+const PlatformAudioCalls* loadModule() {
+    return reinterpret_cast<AudioModuleEntry>(dlsym(openedModule(), AudioModuleEntryName))();
+}
+
+// The back end's device names; none for one that opens only its default device.
+const PlatformAudioDevices* moduleDevices() {
+    auto entry = reinterpret_cast<AudioDevicesEntry>(dlsym(openedModule(), AudioDevicesEntryName));
+    return entry ? entry() : nullptr;
 }
 
 } // namespace
 
 void installAudioModule() {
     installWaveOutput(*loadModule());
+}
+
+std::vector<std::string> audioDeviceNames() {
+    std::vector<std::string> names;
+    const PlatformAudioDevices* devices = moduleDevices();
+    for (int32_t i = 0, count = devices ? devices->count() : 0; i < count; ++i)
+        names.emplace_back(devices->name(i));
+    return names;
+}
+
+void chooseAudioDevice(const std::string& name) {
+    const PlatformAudioDevices* devices = moduleDevices();
+    if (!devices || !devices->choose(name.c_str()))
+        throw CommandFailure("no audio output device is named '" + name +
+                             "' (see quarn-xm play --list-devices)");
 }

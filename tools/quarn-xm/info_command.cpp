@@ -14,6 +14,7 @@
 #include "player/replay/song_duration.h"
 #include "tools/common/duration_text.h"
 #include "tools/common/file_messages.h"
+#include "tools/common/quiet_mode.h"
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/module_opening.h"
 #include "tools/quarn-xm/song_time.h"
@@ -124,6 +125,16 @@ std::string sampleLine(const nlohmann::ordered_json& sample) {
     return line + text + sample["name"].get<std::string>();
 }
 
+// Whether an instrument's line (and, with samples, its sample lines) says anything: trackers store up to
+// 128 instruments, and the unused ones at the end are blank.
+bool saysSomething(const nlohmann::ordered_json& instrument, bool withSamples) {
+    if (!instrument["name"].get<std::string>().empty()) return true;
+    if (!withSamples) return false;
+    for (const auto& sample : instrument["samples"])
+        if (!sample["name"].get<std::string>().empty() || sample["length"].get<int64_t>() > 0) return true;
+    return false;
+}
+
 void printText(const nlohmann::ordered_json& info, bool withSamples) {
     const auto line = [](const char* label, const std::string& value) {
         std::printf("%-18s%s\n", label, value.c_str());
@@ -147,7 +158,11 @@ void printText(const nlohmann::ordered_json& info, bool withSamples) {
     line("Duration:", info["playable"].get<bool>()
                           ? durationText(info["durationFrames"].get<int64_t>()) + endless
                           : "none: the song cannot play (no tempo, or no channels up to 32)");
-    for (const auto& instrument : info["instrumentList"]) {
+    const auto& instruments = info["instrumentList"];
+    size_t shown = instruments.size();
+    while (shown > 0 && !saysSomething(instruments[shown - 1], withSamples)) --shown;
+    for (size_t i = 0; i < shown; ++i) {
+        const auto& instrument = instruments[i];
         std::printf("%3d  %s\n", instrument["number"].get<int>(),
                     instrument["name"].get<std::string>().c_str());
         if (!withSamples) continue;
@@ -184,7 +199,9 @@ void addInfoCommand(CLI::App& app) {
     info->add_flag(
         "--json", options->json,
         "Print one JSON object instead of text, one a line for several files (fields: see README)");
-    info->add_flag("-v,--samples", options->samples, "List every instrument's samples in the text form");
+    info->add_flag("-v,--samples", options->samples,
+                   "List every instrument's samples in the text form (blank ones at the end are left out)");
+    addQuietFlag(*info);
     info->callback([options] {
         const bool several = options->paths.size() > 1;
         bool anyFailed = false, anyShown = false;

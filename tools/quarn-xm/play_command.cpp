@@ -21,6 +21,7 @@
 #include "player/replay/song_duration.h"
 #include "tools/common/channel_meters.h"
 #include "tools/common/duration_text.h"
+#include "tools/common/quiet_mode.h"
 #include "tools/common/status_line.h"
 #include "tools/common/stop_signals.h"
 #include "tools/quarn-xm/audio_module.h"
@@ -38,19 +39,21 @@ namespace {
 OutputStream playStream;
 
 constexpr int PollMs = 100;
-constexpr int MeterPollMs = 50;                         // meters are redrawn about 20 times a second
-constexpr int64_t SeekStepFrames = 10 * DefaultMixRate; // , and . jump this far back and forward
-constexpr int FallbackColumns = 80;                     // for a terminal that does not tell its width
-constexpr int64_t JumpSettleFrames =
-    DefaultMixRate / 2; // until then a new jump counts from the last one asked
-constexpr const char* KeysHelp = " (left/right: order, ,/.: 10 s, space: pause, q: stop)";
-constexpr const char* KeysHelpForList = " (left/right: order, ,/.: 10 s, n/p: file, space: pause, q: stop)";
+constexpr int MeterPollMs = 50;                          // meters are redrawn about 20 times a second
+constexpr int64_t SeekStepFrames = 10 * DefaultMixRate;  // , and . jump this far back and forward
+constexpr int64_t StepFrames = DefaultMixRate;           // Shift+arrows, [ and ]
+constexpr int FallbackColumns = 80;                      // for a terminal that does not tell its width
+constexpr int64_t JumpSettleFrames = DefaultMixRate / 2; // until then a new jump counts from the last one asked
+constexpr const char* KeysHint = " (h or ?: keys, q: stop)";
 
 struct PlayOptions {
     ListeningOptions listening;
     bool verbose = false;
     bool shuffle = false;
     bool noMeters = false;
+    bool loopList = false;
+    bool listDevices = false;
+    std::string device;
 };
 
 // Keys one at a time without echo while playing; the terminal gets its settings back on every way out.
@@ -92,6 +95,7 @@ struct PlayState {
     int32_t askedOrder = 0;
     int64_t askedAtFrame = -JumpSettleFrames;
     int64_t seekTarget = -1; // a seek asked for by a key, carried out between polls
+    bool showKeys = false;   // h or ? was pressed: the keys are shown above the status line
 };
 
 // Stops the device and the scan on every way out of playing, a failure inside the loop too.
@@ -121,6 +125,14 @@ void seekBy(PlayState& state, int64_t step, const PlaybackPosition& heard) {
     state.seekTarget = std::max<int64_t>(from + step, 0);
 }
 
+// Mutes or unmutes a channel of the song, heard at once: the device starts again where it is, as for a
+// seek, instead of playing the two seconds mixed ahead first.
+void toggleChannel(PlayState& state, int32_t channel, const PlaybackPosition& heard) {
+    if (channel >= state.song->channelCount) return;
+    playStream.player.controls.mutedChannels.fetch_xor(uint32_t{1} << channel);
+    if (state.seekTarget < 0) state.seekTarget = heardSongFrame(state, heard);
+}
+
 void leaveFile(PlayState& state, FileEnd how) {
     state.leaving = how;
     state.leave = true;
@@ -146,9 +158,22 @@ void waitAndHandleInput(PlayState& state, bool keys, KeyDecoder& decoder, const 
         case PlayKey::NextFile: leaveFile(state, FileEnd::Next); break;
         case PlayKey::SeekBack: seekBy(state, -SeekStepFrames, heard); break;
         case PlayKey::SeekForward: seekBy(state, SeekStepFrames, heard); break;
+        case PlayKey::StepBack: seekBy(state, -StepFrames, heard); break;
+        case PlayKey::StepForward: seekBy(state, StepFrames, heard); break;
+        case PlayKey::ToggleChannel: toggleChannel(state, decoder.channel, heard); break;
+        case PlayKey::ShowKeys: state.showKeys = true; break;
         case PlayKey::None: break;
         }
     }
+}
+
+// "  muted 2,5" for the channels a key or --mute silenced, "" for none.
+std::string mutedText(int32_t channelCount) {
+    const uint32_t muted = playStream.player.controls.mutedChannels.load();
+    std::string text;
+    for (int32_t c = 0; c < channelCount; ++c)
+        if (muted & (uint32_t{1} << c)) text += (text.empty() ? "  muted " : ",") + std::to_string(c + 1);
+    return text;
 }
 
 std::string statusText(const PlaybackPosition& heard, const PlayState& state, const ListPlace& place) {
@@ -159,7 +184,7 @@ std::string statusText(const PlaybackPosition& heard, const PlayState& state, co
                   clockText(heardSongFrame(state, heard)).c_str(), clockText(state.endFrame).c_str(),
                   heard.order, state.song->songLength, heard.row, heard.speed, heard.bpm,
                   state.paused ? "  (paused)" : "");
-    return text;
+    return text + mutedText(state.song->channelCount);
 }
 
 struct Screen {
@@ -195,12 +220,23 @@ void leaveScreen(Screen& screen) {
     screen.meterLinesShown = 0;
 }
 
+// Standard error goes to the null device while an audio library tries its cards (unless --verbose).
+struct AudioMessagesKeptBack {
+    QuietErrorOutput quiet;
+    explicit AudioMessagesKeptBack(bool verbose) : quiet(quietErrorOutput(verbose)) {}
+    ~AudioMessagesKeptBack() { restoreErrorOutput(quiet); }
+    AudioMessagesKeptBack(const AudioMessagesKeptBack&) = delete;
+    AudioMessagesKeptBack& operator=(const AudioMessagesKeptBack&) = delete;
+};
+
 // Starts the device at frame of the song, with the audio libraries' own messages kept back unless asked.
 void startPlaying(PlayState& state, const PlayOptions& options, int64_t frame) {
     installAudioModule();
-    QuietErrorOutput quiet = quietErrorOutput(options.verbose);
-    const bool started = playModuleFrom(playStream, state.song.get(), frame);
-    restoreErrorOutput(quiet);
+    bool started = false;
+    {
+        AudioMessagesKeptBack quiet{options.verbose};
+        started = playModuleFrom(playStream, state.song.get(), frame);
+    }
     catchStopSignals(); // again: an audio library may have put in handlers of its own
     if (started) return;
     throw CommandFailure(startFailureMessage(playStream.startFailure));
@@ -247,18 +283,19 @@ FileEnd playFile(const PlayOptions& options, const std::string& path, const List
     startAt(state, options, seekFrames(listening));
     const bool onTerminal = isatty(STDOUT_FILENO) == 1;
     const bool keys = isatty(STDIN_FILENO) == 1;
+    const bool showing = onTerminal && !quietMode();
     const std::string listText = place.count > 1 ? " (file " + std::to_string(place.number) + " of " +
                                                        std::to_string(place.count) + ")"
                                                  : "";
-    Screen screen{onTerminal && !options.noMeters};
+    Screen screen{showing && !options.noMeters};
     const int waitMs = screen.meters ? MeterPollMs : PollMs;
     bool announced = false;
     {
         RawKeyboard keyboard;
         KeyDecoder decoder{};
-        if (onTerminal)
+        if (showing)
             std::printf("Playing %s \"%s\"%s%s\n", path.c_str(), title.c_str(), listText.c_str(),
-                        keys ? place.count > 1 ? KeysHelpForList : KeysHelp : "");
+                        keys ? KeysHint : "");
         PlaybackPosition heard{};
         while (stopSignal() == 0 && !state.leave) {
             pollOutputStream(playStream); // where the platform has no output thread
@@ -267,7 +304,7 @@ FileEnd playFile(const PlayOptions& options, const std::string& path, const List
                 state.endFrame = listeningLengthFrames(listening, state.duration.frames);
                 applyFade(listening, state.endFrame - state.originFrame, playStream.player.controls);
             }
-            if (!announced && (state.endFrame >= 0 || listening.loop) && !onTerminal) {
+            if (!announced && (state.endFrame >= 0 || listening.loop) && !onTerminal && !quietMode()) {
                 const int64_t left = state.endFrame - seekFrames(listening);
                 // A length asked for with --seconds is exact; only the scan's may have been cut off.
                 const bool chosen = listening.secondsOption->count() > 0;
@@ -279,8 +316,14 @@ FileEnd playFile(const PlayOptions& options, const std::string& path, const List
                 announced = true;
             }
             if (state.endFrame >= 0 && heardSongFrame(state, heard) >= state.endFrame) break;
-            if (onTerminal) drawStatus(screen, statusText(heard, state, place), state.song->channelCount);
+            if (showing) drawStatus(screen, statusText(heard, state, place), state.song->channelCount);
             waitAndHandleInput(state, keys, decoder, heard, waitMs);
+            if (state.showKeys) {
+                state.showKeys = false;
+                if (onTerminal) leaveScreen(screen);
+                std::fputs(playKeysText(), stdout);
+                std::fflush(stdout);
+            }
             if (state.seekTarget >= 0 && !state.leave) {
                 const int64_t target = state.seekTarget;
                 state.seekTarget = -1;
@@ -288,10 +331,10 @@ FileEnd playFile(const PlayOptions& options, const std::string& path, const List
                 if (state.endFrame >= 0 && target >= state.endFrame) break;
                 startAt(state, options, target);
             }
-            if (terminalResized() && onTerminal)
+            if (terminalResized() && showing)
                 drawStatus(screen, statusText(heard, state, place), state.song->channelCount);
         }
-        if (onTerminal) leaveScreen(screen);
+        if (showing) leaveScreen(screen);
     }
     return state.leave ? state.leaving : FileEnd::Ended;
 }
@@ -339,11 +382,17 @@ void play(const PlayOptions& options) {
         if (end == FileEnd::Stop) break;
         step = end == FileEnd::Previous ? -1 : 1;
         at += step;
-        // Before the first file: "previous" there plays the first one (again), or the next that plays.
-        if (at < 0) {
+        const bool allFailed = std::all_of(failed.begin(), failed.end(), [](bool f) { return f; });
+        const auto count = static_cast<int64_t>(files.size());
+        if (options.loopList && (at < 0 || at >= count)) {
+            // Round again, either way; a list none of whose files plays ends instead.
+            if (allFailed) break;
+            at = at < 0 ? count - 1 : 0;
+        } else if (at < 0) {
+            // Before the first file: "previous" there plays the first one (again), or the next that plays.
             at = 0;
             step = 1;
-            if (std::all_of(failed.begin(), failed.end(), [](bool f) { return f; })) break;
+            if (allFailed) break;
         }
     }
     // Interrupt is the user's way to stop: a success. Terminate and hang-up keep the convention of 128 + N.
@@ -353,13 +402,46 @@ void play(const PlayOptions& options) {
 
 } // namespace
 
+// The devices the audio back end names, one a line, for --device; the audio libraries' messages about the
+// cards they try are kept back as when playing.
+void listDevices(const PlayOptions& options) {
+    std::vector<std::string> names;
+    {
+        AudioMessagesKeptBack quiet{options.verbose};
+        names = audioDeviceNames();
+    }
+    if (names.empty() && !quietMode())
+        std::fprintf(stderr, "quarn-xm: the audio back end names no devices; play opens its default one\n");
+    for (const std::string& name : names) std::printf("%s\n", name.c_str());
+}
+
+void chooseDevice(const PlayOptions& options) {
+    AudioMessagesKeptBack quiet{options.verbose};
+    chooseAudioDevice(options.device);
+}
+
 void addPlayCommand(CLI::App& app) {
     auto options = std::make_shared<PlayOptions>();
     CLI::App* command = app.add_subcommand(
         "play", "Play modules on the default audio device, each once through unless asked otherwise");
     addListeningOptions(*command, options->listening, true);
+    // Not needed with --list-devices; checked in the callback otherwise.
+    command->get_option("FILE")->required(false);
     command->add_flag("--shuffle", options->shuffle, "Play the files in a random order");
+    command->add_flag("--loop-list", options->loopList, "Play the whole list again and again until stopped");
+    command
+        ->add_option("--device", options->device,
+                     "Play on the audio device of this name (see --list-devices)")
+        ->type_name("NAME");
+    command->add_flag("--list-devices", options->listDevices, "List the audio devices by name and exit");
     command->add_flag("--no-meters", options->noMeters, "Show only the status line, no channel meters");
     command->add_flag("--verbose", options->verbose, "Let the audio libraries print their own messages");
-    command->callback([options] { play(*options); });
+    addQuietFlag(*command);
+    command->footer([] { return std::string(playKeysText()); });
+    command->callback([options] {
+        if (options->listDevices) return listDevices(*options);
+        if (options->listening.inputs.empty()) throw UsageFailure("FILE is required");
+        if (!options->device.empty()) chooseDevice(*options);
+        play(*options);
+    });
 }

@@ -24,6 +24,7 @@
 #include "tools/common/number_options.h"
 #include "tools/common/output_folder.h"
 #include "tools/common/progress_bar.h"
+#include "tools/common/quiet_mode.h"
 #include "tools/common/sound_output.h"
 #include "tools/common/stop_signals.h"
 #include "tools/quarn-xm/commands.h"
@@ -145,8 +146,9 @@ void render(const RenderOptions& options) {
     if (!finishSoundOutput(output, errorText)) throw CommandFailure(errorText);
     if (written) finishProgress(progress);
     std::FILE* report = options.output == "-" ? stderr : stdout;
-    std::fprintf(report, "%s\n",
-                 summaryLine(renderer.player.controls, options.output, total, listening.gainDb).c_str());
+    if (!quietMode())
+        std::fprintf(report, "%s\n",
+                     summaryLine(renderer.player.controls, options.output, total, listening.gainDb).c_str());
 }
 
 // "a.xm" and "music/a.xm" both become FOLDER/a.EXT: the file name without its last extension.
@@ -205,7 +207,7 @@ void renderIntoFolder(const RenderOptions& options) {
             if (text.empty() || text.back() != '\n') text += text.empty() ? "" : "\n";
             if (result.exitStatus == 0) {
                 ++written;
-                std::fputs(text.c_str(), stdout);
+                if (!quietMode()) std::fputs(text.c_str(), stdout);
                 flushStandardOutput();
                 return;
             }
@@ -224,7 +226,7 @@ void renderIntoFolder(const RenderOptions& options) {
         throw CommandStopped{statusForStop(stopSignal())};
     }
     if (written < count) throw CommandFailure(tally + " (" + std::to_string(count - written) + " failed)");
-    std::printf("%s\n", tally.c_str());
+    if (!quietMode()) std::printf("%s\n", tally.c_str());
 }
 
 } // namespace
@@ -234,6 +236,7 @@ void addRenderCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "render", "Render modules to 44 100 Hz 16-bit stereo WAV, FLAC, Ogg Vorbis, Opus, MP3 or raw files");
     addListeningOptions(*command, options->listening, false);
+    addQuietFlag(*command);
     // Several files for a folder: the one input the listening options hold is filled per song.
     command->remove_option(command->get_option("FILE"));
     command->add_option("FILE", options->inputs, "XM module files (- for standard input)")->required();
