@@ -120,10 +120,33 @@ var QuarnWeb = (function () {
         window.removeEventListener('resize', fitCanvas);
     }
 
-    // Calls wakeUp at the next animation frame. A hidden page gets none, so a timer stands in and the
-    // intro goes on (and keeps its music fed) as the desktop one does in the background.
-    const HiddenFrameMs = 1000 / 60;
+    // Calls wakeUp at the animation frame the next intro frame is due: sixty a second whatever the
+    // display's rate, counted from the due moment so the rhythm does not drift (?refresh=native: at every
+    // animation frame). A hidden page gets none, so a timer stands in and the intro goes on (and keeps its
+    // music fed) as the desktop one does in the background.
+    const FrameMs = 1000 / 60;
+    const HiddenFrameMs = FrameMs;
     const LateFrameMs = 250;
+    const EarlyFrameMs = FrameMs / 4; // animation frame times jitter around the refresh
+    const FramesBehindToRestart = 2;
+    // frameIsDue(time) says whether the intro frame is due at an animation frame of that time; restart()
+    // forgets the rhythm.
+    function framePacer(native) {
+        let due = -1; // when the next intro frame is due; -1: no rhythm yet
+        return {
+            frameIsDue(time) {
+                if (native) return true;
+                if (due >= 0 && time < due - EarlyFrameMs) return false;
+                const behind = due >= 0 && time > due + FramesBehindToRestart * FrameMs;
+                due = due < 0 || behind ? time + FrameMs : due + FrameMs;
+                return true;
+            },
+            restart() {
+                due = -1;
+            },
+        };
+    }
+    const pacer = framePacer(params.get('refresh') === 'native');
     function waitForFrame(wakeUp) {
         let woken = false;
         let request = 0;
@@ -135,8 +158,15 @@ var QuarnWeb = (function () {
             clearTimeout(timer);
             wakeUp();
         };
-        request = requestAnimationFrame(wake);
-        timer = setTimeout(wake, document.hidden ? HiddenFrameMs : LateFrameMs);
+        const onAnimationFrame = (time) => {
+            if (pacer.frameIsDue(time)) wake();
+            else request = requestAnimationFrame(onAnimationFrame);
+        };
+        request = requestAnimationFrame(onAnimationFrame);
+        timer = setTimeout(() => {
+            pacer.restart(); // animation frames coming back start a new rhythm
+            wake();
+        }, document.hidden ? HiddenFrameMs : LateFrameMs);
     }
 
     // ---- Sound -----------------------------------------------------------------------------------------
@@ -432,6 +462,7 @@ var QuarnWeb = (function () {
         closeCanvas: closeCanvas,
         showFrame: showFrame,
         waitForFrame: waitForFrame,
+        framePacer: framePacer,
         openSound: openSound,
         playLoop: playLoop,
         syncSound: syncSound,
