@@ -7,6 +7,8 @@ Usage: browser_test.py --web DIR --capture QUARN_CAPTURE --module XM [--screensh
 import argparse
 import base64
 import functools
+import gzip
+import http.client
 import http.server
 import os
 import shutil
@@ -626,6 +628,59 @@ class BrowserTest(unittest.TestCase):
                              'Serving %s on http://127.0.0.1:%d/ (the intro)\n' % (folder, port))
             self.driver.get('http://127.0.0.1:%d/' % port)
             self.assertEqual(self.driver.find_element(By.TAG_NAME, 'body').text, 'served page')
+        finally:
+            server.terminate()
+            server.wait(timeout=PAGE_TIMEOUT)
+            server.stdout.close()
+
+    def test_serve_web_serves_only_regular_files_below_its_folder_and_compresses(self):
+        script = os.path.join(REPO, 'scripts', 'serve-web.sh')
+        folder = os.path.join(self.scratch, 'guarded')
+        os.makedirs(os.path.join(folder, 'sub'), exist_ok=True)
+        os.makedirs(os.path.join(folder, '.git'), exist_ok=True)
+        outside = os.path.join(self.scratch, 'outside.txt')
+        page = b'<!doctype html><title>t</title>' + b'a page that squeezes well ' * 200
+        for path, content in (('index.html', page), ('.secret', b'dot-file'), ('.git/config', b'dot-folder'),
+                              ('sub/a.txt', b'inside'), ('plain.txt', b'not compressed')):
+            with open(os.path.join(folder, path), 'wb') as out:
+                out.write(content)
+        with open(outside, 'wb') as out:
+            out.write(b'outside')
+        for name, target in (('out.txt', outside), ('in.txt', 'sub/a.txt'), ('up', self.scratch)):
+            if not os.path.lexists(os.path.join(folder, name)):
+                os.symlink(target, os.path.join(folder, name))
+        port = free_port()
+        server = subprocess.Popen(['bash', script, folder, '--port', str(port)], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        try:
+            server.stdout.readline()  # serving
+            def get(path, gzip_ok=False):
+                connection = http.client.HTTPConnection('127.0.0.1', port, timeout=PAGE_TIMEOUT)
+                connection.putrequest('GET', '/' + path, skip_accept_encoding=True)
+                if gzip_ok:
+                    connection.putheader('Accept-Encoding', 'gzip, deflate')
+                connection.endheaders()
+                response = connection.getresponse()
+                body = response.read()
+                connection.close()
+                return response.status, response.getheader('Content-Encoding'), body
+            for path, status, body in (('sub/a.txt', 200, b'inside'), ('in.txt', 200, b'inside'),
+                                       ('plain.txt', 200, b'not compressed'), ('', 200, page),
+                                       ('.secret', 404, None), ('.git/config', 404, None),
+                                       ('sub/', 404, None), ('sub', 404, None), ('out.txt', 404, None),
+                                       ('up/outside.txt', 404, None), ('../outside.txt', 404, None),
+                                       ('%2e%2e/outside.txt', 404, None), ('missing.html', 404, None)):
+                with self.subTest(path=path):
+                    got = get(path)
+                    self.assertEqual(got[0], status)
+                    self.assertIsNone(got[1])
+                    if body is not None:
+                        self.assertEqual(got[2], body)
+            status, coding, squeezed = get('index.html', gzip_ok=True)
+            self.assertEqual((status, coding), (200, 'gzip'))
+            self.assertEqual(gzip.decompress(squeezed), page)
+            self.assertLess(len(squeezed), len(page) // 4)
+            self.assertEqual(get('plain.txt', gzip_ok=True)[1:], (None, b'not compressed'))
         finally:
             server.terminate()
             server.wait(timeout=PAGE_TIMEOUT)
