@@ -13,6 +13,7 @@ var QuarnWeb = (function () {
         presentMs: [], // milliseconds from navigation to each of the first few frames on the canvas
         keptFrames: {}, // present number -> RGBA pixels as a base64 string, for the presents ?keep= names
         audio: 'off', // off, waiting (for a key or click), starting, playing, failed
+        volume: 1, // the gain the output plays at
         audioKind: null, // worklet or script
         framesPlayed: 0, // the sound card's clock: ring frames played
         recording: null, // base64 of the first ?record= frames played, 16-bit stereo little-endian
@@ -187,6 +188,8 @@ var QuarnWeb = (function () {
         starting: -1, // the ring whose start is under way
         gesture: false, // the visitor has pressed a key or clicked
         paused: false, // held where it is: the context stays suspended, and with it the player's clock
+        volume: 1, // the gain at the output, 0 to 1
+        gain: null, // the GainNode every ring player goes through
     };
 
     function audioContextClass() {
@@ -246,8 +249,26 @@ var QuarnWeb = (function () {
         };
         sound.node = node;
         sound.sentUpTo = sound.frameCount;
-        node.connect(context.destination);
+        node.connect(outputOf(context));
         status.audioKind = 'worklet';
+    }
+
+    // The volume's gain node before the speakers, made once per context.
+    function outputOf(context) {
+        if (!sound.gain) {
+            sound.gain = context.createGain();
+            sound.gain.gain.value = sound.volume;
+            sound.gain.connect(context.destination);
+        }
+        return sound.gain;
+    }
+
+    // Sets the output's gain (0 to 1) at once, also for a ring given later.
+    function setVolume(volume) {
+        sound.volume = Math.max(0, Math.min(1, Number(volume) || 0));
+        status.volume = sound.volume;
+        if (sound.gain) sound.gain.gain.value = sound.volume;
+        status.volume = sound.gain ? sound.gain.gain.value : sound.volume; // as the node holds it
     }
 
     const ScriptFrames = 2048;
@@ -263,7 +284,7 @@ var QuarnWeb = (function () {
         sound.node = node;
         sound.script = player;
         sound.sentUpTo = sound.frameCount;
-        node.connect(context.destination);
+        node.connect(outputOf(context));
         status.audioKind = 'script';
     }
 
@@ -469,6 +490,7 @@ var QuarnWeb = (function () {
         framesPlayed: framesPlayed,
         stopSound: stopSound,
         pauseSound: pauseSound,
+        setVolume: setVolume,
         messageBox: messageBox,
         stopped: stopped,
         seed: seed,
