@@ -10,10 +10,12 @@ bool platformInitVideo();
 // Opens the screen for width x height RGB565 frames, each shown whole at the largest size that keeps its
 // aspect, with black bars; pointer hidden, title set, screen black. False when no window can be made.
 bool platformOpenDisplay(int32_t width, int32_t height, const char* title);
-// Shows a finished frame (width x height as opened, rows top down) and returns at the display's next
-// refresh. A back end whose system cannot block (the browser) hands control back to the system here.
+// Shows a finished frame (width x height as opened, rows top down) and returns when the next frame is due:
+// sixty frames a second on any refresh rate (each frame held for as many refreshes as fit, or paced by the
+// clock), or one frame per refresh where QUARN_REFRESH=native. A frame may go unshown on a display slower
+// than 60 Hz. A back end whose system cannot block (the browser) hands control back to the system here.
 void platformPresent(const uint16_t* pixels);
-// Waits one refresh period without showing anything (for passes that have nothing to show).
+// Waits one frame's time without showing anything (for passes that have nothing to show).
 void platformWaitRefresh();
 // Closes the screen; the desktop and the pointer come back. Nothing when none is open.
 void platformCloseDisplay();

@@ -13,6 +13,7 @@
 #include "player/output/block_render.h"
 #include "player/output/channel_levels.h"
 #include "player/output/output_stream.h"
+#include "player/output/playback_controls.h"
 #include "player/replay/effect_helpers.h"
 #include "player/replay/mix_rate.h"
 #include "player/replay/song_duration.h"
@@ -290,6 +291,28 @@ EMSCRIPTEN_KEEPALIVE const int32_t* quarnPlayerHeard() {
     page.heard[HeardMs] = static_cast<int32_t>(framesToMs(page.startFrame + position.framesPlayed));
     std::copy(std::begin(levels), std::end(levels), page.heard + HeardLevels);
     return page.heard;
+}
+
+// The largest file the page hands over, checked before it reads one.
+EMSCRIPTEN_KEEPALIVE int32_t quarnPlayerMaxBytes() {
+    return MaxModuleBytes;
+}
+
+// The samples instrument holds names for, and their names.
+EMSCRIPTEN_KEEPALIVE int32_t quarnPlayerSampleCount(int32_t instrument) {
+    const auto& samples = page.texts.samples;
+    if (instrument < 0 || static_cast<size_t>(instrument) >= samples.size()) return 0;
+    return static_cast<int32_t>(samples[instrument].size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* quarnPlayerSampleName(int32_t instrument, int32_t sample) {
+    if (sample < 0 || sample >= quarnPlayerSampleCount(instrument)) return "";
+    return page.texts.samples[instrument][sample].name.c_str();
+}
+
+// Silences the channels whose bits are set (bit c: channel c), from the next block mixed on.
+EMSCRIPTEN_KEEPALIVE void quarnPlayerSetMuted(uint32_t channels) {
+    page.stream.player.controls.mutedChannels = channels;
 }
 
 } // extern "C"

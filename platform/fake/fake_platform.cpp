@@ -1,10 +1,12 @@
 #include "platform/fake/fake_platform.h"
 
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <new>
 
 #include "platform/audio_loop.h"
+#include "platform/present_pacing.h"
 
 struct PlatformAudio {
     AudioLoop loop;
@@ -12,6 +14,9 @@ struct PlatformAudio {
 };
 
 namespace {
+
+constexpr int32_t DefaultRefreshRate = 60;
+constexpr uint64_t NanosecondsPerSecond = 1'000'000'000;
 
 struct FakePlatform {
     bool failVideo;
@@ -23,6 +28,10 @@ struct FakePlatform {
     int32_t width;
     int32_t height;
     int32_t refreshWaits;
+    int32_t refreshRate = DefaultRefreshRate;
+    uint64_t clockNs;
+    FramePacing pacing;
+    std::vector<FakePresent> presents;
     std::vector<std::vector<uint16_t>> frames;
     std::vector<FakeMessage> messages;
     std::deque<PlatformEvent> events;
@@ -42,6 +51,9 @@ void resetFakePlatform() {
     fake.videoUp = fake.displayOpen = false;
     fake.width = fake.height = 0;
     fake.refreshWaits = 0;
+    fake.refreshRate = DefaultRefreshRate;
+    fake.clockNs = 0;
+    fake.presents.clear();
     fake.frames.clear();
     fake.messages.clear();
     fake.events.clear();
@@ -59,6 +71,16 @@ void failFakeAudio(bool fail) {
 }
 void setFakeThreads(bool threads) {
     fake.threads = threads;
+}
+
+void setFakeRefreshRate(int32_t hertz) {
+    fake.refreshRate = hertz;
+}
+uint64_t fakeClockNs() {
+    return fake.clockNs;
+}
+const std::vector<FakePresent>& fakePresents() {
+    return fake.presents;
 }
 
 const std::vector<std::vector<uint16_t>>& fakePresentedFrames() {
@@ -110,16 +132,38 @@ bool platformOpenDisplay(int32_t width, int32_t height, const char*) {
     fake.displayOpen = true;
     fake.width = width;
     fake.height = height;
+    fake.pacing = framePacingFor(fake.refreshRate, NanosecondsPerSecond,
+                                 nativeRefreshChosen(std::getenv("QUARN_REFRESH")));
     return true;
 }
 
+namespace {
+
+// A present that waits for the display: the clock moves on to the next refresh.
+void waitForFakeRefresh() {
+    const auto rate = static_cast<uint64_t>(fake.refreshRate > 0 ? fake.refreshRate : DefaultRefreshRate);
+    uint64_t refresh = fake.clockNs * rate / NanosecondsPerSecond;
+    while (refresh * NanosecondsPerSecond / rate <= fake.clockNs) ++refresh;
+    fake.clockNs = refresh * NanosecondsPerSecond / rate;
+}
+
+} // namespace
+
 void platformPresent(const uint16_t* pixels) {
     if (!fake.displayOpen || pixels == nullptr) return;
-    fake.frames.emplace_back(pixels, pixels + static_cast<size_t>(fake.width) * fake.height);
+    const int32_t presents = presentsOfFrame(fake.pacing, fake.clockNs);
+    fake.presents.push_back({fake.clockNs, presents});
+    if (presents > 0)
+        fake.frames.emplace_back(pixels, pixels + static_cast<size_t>(fake.width) * fake.height);
+    for (int32_t n = 0; n < presents; ++n) waitForFakeRefresh();
+    const uint64_t due = nextFrameDue(fake.pacing, fake.clockNs);
+    if (due > fake.clockNs) fake.clockNs = due;
 }
 
 void platformWaitRefresh() {
     ++fake.refreshWaits;
+    if (fake.displayOpen) fake.clockNs += idleFramePeriod(fake.pacing);
+    restartFramePacing(fake.pacing);
 }
 
 void platformCloseDisplay() {

@@ -22,7 +22,21 @@ void failFakeAudio(bool fail);
 // Sets what platformHasThreads answers.
 void setFakeThreads(bool threads);
 
-// Every frame presented since the reset, oldest first (width x height pixels each).
+// The simulated display's refresh rate (60 after a reset), taken when the display opens. Its clock runs
+// only as far as presents and waits move it: a present returns at the next refresh, a wait at its end.
+void setFakeRefreshRate(int32_t hertz);
+// The simulated clock in nanoseconds since the reset.
+uint64_t fakeClockNs();
+
+// One platformPresent: the simulated moment the frame came (it was drawn just before) and how many times
+// it was presented, each present lasting to the next refresh (0: dropped).
+struct FakePresent {
+    uint64_t atNs;
+    int32_t presents;
+};
+const std::vector<FakePresent>& fakePresents();
+
+// Every frame shown since the reset, oldest first (width x height pixels each).
 const std::vector<std::vector<uint16_t>>& fakePresentedFrames();
 // The size the display was opened with.
 int32_t fakeDisplayWidth();

@@ -29,12 +29,11 @@ void destroyWindow() {
     sdlDisplay.textureLost = false;
 }
 
-uint64_t refreshPeriodOf(SDL_Window* window) {
+int32_t refreshRateOf(SDL_Window* window) {
     SDL_DisplayMode mode{};
-    int32_t rate = FallbackRefreshRate;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 && mode.refresh_rate > 0)
-        rate = mode.refresh_rate;
-    return SDL_GetPerformanceFrequency() / static_cast<uint64_t>(rate);
+        return mode.refresh_rate;
+    return FallbackRefreshRate;
 }
 
 void sleepUntil(uint64_t counter) {
@@ -125,7 +124,10 @@ bool platformOpenDisplay(int32_t width, int32_t height, const char* title) {
     watchX11Connection(sdlDisplay.window);
     sdlDisplay.displayLost = false;
     SDL_ShowCursor(SDL_DISABLE);
-    sdlDisplay.refreshPeriodTicks = refreshPeriodOf(sdlDisplay.window);
+    const int32_t rate = refreshRateOf(sdlDisplay.window);
+    sdlDisplay.refreshPeriodTicks = SDL_GetPerformanceFrequency() / static_cast<uint64_t>(rate);
+    sdlDisplay.pacing =
+        framePacingFor(rate, SDL_GetPerformanceFrequency(), nativeRefreshChosen(SDL_getenv("QUARN_REFRESH")));
     sdlDisplay.lastPresentEnd = 0;
     sdlDisplay.firstPresentPending = true;
     return true;
@@ -133,8 +135,7 @@ bool platformOpenDisplay(int32_t width, int32_t height, const char* title) {
 
 namespace {
 
-void showFrame(const uint16_t* pixels) {
-    SDL_Renderer* renderer = sdlDisplay.renderer;
+void uploadFrame(const uint16_t* pixels) {
     if (sdlDisplay.textureLost) {
         // The device was reset: the texture is made again; the pictures live in memory and need nothing.
         SDL_DestroyTexture(sdlDisplay.texture);
@@ -142,6 +143,12 @@ void showFrame(const uint16_t* pixels) {
         sdlDisplay.textureLost = false;
     }
     SDL_UpdateTexture(sdlDisplay.texture, nullptr, pixels, sdlDisplay.frameWidth * BytesPerPixel);
+}
+
+// Draws the frame's texture whole and presents it; what a renderer holds after a present is undefined, so
+// each present of the same frame draws it again.
+void presentTexture() {
+    SDL_Renderer* renderer = sdlDisplay.renderer;
     // The size the renderer really draws at, asked on every present: the window manager (or its absence)
     // decides it, not the size that was requested.
     int32_t outputWidth = 0;
@@ -157,25 +164,34 @@ void showFrame(const uint16_t* pixels) {
     waitOutRefresh(start, SDL_GetPerformanceCounter());
 }
 
+// The frame for as many refreshes as the pacing gives it, then the wait for the next frame's moment.
+void showPaced(const uint16_t* pixels) {
+    const int32_t presents = presentsOfFrame(sdlDisplay.pacing, SDL_GetPerformanceCounter());
+    if (presents > 0) uploadFrame(pixels);
+    for (int32_t n = 0; n < presents; ++n) presentTexture();
+    sleepUntil(nextFrameDue(sdlDisplay.pacing, SDL_GetPerformanceCounter()));
+}
+
 } // namespace
 
 void platformPresent(const uint16_t* pixels) {
     if (sdlDisplay.renderer == nullptr || pixels == nullptr || x11ConnectionLost()) return;
     if (sdlDisplay.firstPresentPending) {
         const DriverAllocations firstPresent; // some drivers set up for good at the first present
-        showFrame(pixels);
+        showPaced(pixels);
         sdlDisplay.firstPresentPending = false;
         return;
     }
-    showFrame(pixels);
+    showPaced(pixels);
 }
 
 void platformWaitRefresh() {
     const uint64_t period = sdlDisplay.refreshPeriodTicks != 0
-                                ? sdlDisplay.refreshPeriodTicks
+                                ? idleFramePeriod(sdlDisplay.pacing)
                                 : SDL_GetPerformanceFrequency() / FallbackRefreshRate;
     sleepUntil(SDL_GetPerformanceCounter() + period);
     sdlDisplay.lastPresentEnd = 0; // the next present starts a new rhythm
+    restartFramePacing(sdlDisplay.pacing);
 }
 
 void platformCloseDisplay() {

@@ -22,7 +22,8 @@ PY
 "$quarn_xm" render "$work/b.xm" -o "$work/b.raw" >/dev/null
 cat "$work/a.raw" "$work/b.raw" > "$work/expected.raw"
 
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" SDL_DISKAUDIODELAY=0 \
+# A millisecond per buffer: some 25 times real time, with seconds for the next song to load meanwhile.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" SDL_DISKAUDIODELAY=1 \
     "$player" "$work/a.xm" "$work/b.xm" > "$work/out.txt" 2>&1 || fail "the example failed: $(cat "$work/out.txt")"
 size=$(stat -c %s "$work/expected.raw")
 [ "$(stat -c %s "$work/played.raw")" -ge "$size" ] || fail "the played file is shorter than the two songs"

@@ -7,6 +7,8 @@ Usage: browser_test.py --web DIR --capture QUARN_CAPTURE --module XM [--screensh
 import argparse
 import base64
 import functools
+import gzip
+import http.client
 import http.server
 import os
 import shutil
@@ -19,6 +21,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 import wave
 
 from PIL import Image
@@ -57,6 +60,30 @@ def short_song(title, rows=8):
     return bytes(header + pattern)
 
 
+def many_channel_song(channels=32, rows=64):
+    """An XM module whose channels all hold a looped square wave from row 0 on, at speed 6, 125 BPM, over
+    two orders of one pattern; every row shows a note in every channel."""
+    header = bytearray(b'Extended Module: ' + b'many channels'.ljust(20, b'\0') + b'\x1a' +
+                       b'test'.ljust(20, b'\0') + struct.pack('<HI', 0x0104, 276))
+    header += struct.pack('<8H', 2, 0, channels, 1, 1, 1, 6, 125) + bytes(256)
+    cells = bytearray()
+    for row in range(rows):
+        for channel in range(channels):
+            note = 49 + channel % 12 if row % 16 == 0 else 0  # C-4 and up
+            cells += bytes([note, 1 if note else 0, 0x50 if note else 0, 0, 0])
+    pattern = struct.pack('<IBHH', 9, 0, rows, len(cells)) + bytes(cells)
+    wave_bytes = [64] * 32 + [-64] * 32
+    deltas, previous = bytearray(), 0
+    for value in wave_bytes:
+        deltas.append((value - previous) & 0xFF)
+        previous = value
+    instrument = (struct.pack('<I', 263) + b'square'.ljust(22, b'\0') + bytes([0]) + struct.pack('<HI', 1, 40) +
+                  bytes(96 + 48 + 48 + 14) + struct.pack('<H', 0) + bytes(22))
+    sample = (struct.pack('<III', len(deltas), 0, len(deltas)) + bytes([64, 0, 1, 128, 0, 0]) +
+              b'square wave'.ljust(22, b'\0'))
+    return bytes(header + pattern + instrument + sample + deltas)
+
+
 def retitled(module, title):
     """The module bytes with another module name."""
     return module[:17] + title.encode('ascii').ljust(20, b'\0') + module[37:]
@@ -73,11 +100,19 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class CorsHandler(QuietHandler):
+    """Lets a page of any origin read what it serves."""
+
+    def end_headers(self):
+        self.send_header('Access-Control-Allow-Origin', '*')
+        super().end_headers()
+
+
 class Server:
     """The web folder on 127.0.0.1 at a free port, in a thread of this process."""
 
-    def __init__(self, directory):
-        handler = functools.partial(QuietHandler, directory=directory)
+    def __init__(self, directory, handler_class=QuietHandler):
+        handler = functools.partial(handler_class, directory=directory)
         self.httpd = socketserver.ThreadingTCPServer(('127.0.0.1', 0), handler)
         self.httpd.daemon_threads = True
         self.port = self.httpd.server_address[1]
@@ -209,6 +244,22 @@ class BrowserTest(unittest.TestCase):
               % (times[0], times[FIRST_SCENE_PRESENT]), file=sys.stderr)
         if ARGS.screenshot:
             self.driver.save_screenshot(ARGS.screenshot)
+
+    def test_the_page_paces_sixty_intro_frames_a_second_by_animation_frame_time(self):
+        self.open('index.html')
+        self.wait_for("quarn.phase === 'running'")
+        for rate, native, expected in ((144, False, 60), (75, False, 60), (120, False, 60), (60, False, 60),
+                                       (50, False, 50), (144, True, 144)):
+            with self.subTest(rate=rate, native=native):
+                counts = self.driver.execute_script(
+                    'const [rate, native] = arguments; const pacer = QuarnWeb.framePacer(native);'
+                    'const due = [0, 0, 0, 0];'
+                    'for (let k = 0; k < 4 * rate; ++k) {'
+                    '    const time = 5 + k * 1000 / rate + [0, 0.4, -0.4][k % 3];'  # animation frames jitter
+                    '    if (pacer.frameIsDue(time)) due[Math.floor(time / 1000)] += 1;'
+                    '}'
+                    'return due;', rate, native)
+                self.assertEqual(counts[1:3], [expected, expected])
 
     def check_sound_equals_render(self, page, script, expected_warnings):
         self.open(page, script)
@@ -456,7 +507,7 @@ class BrowserTest(unittest.TestCase):
             with open(os.path.join(folder, path), 'wb') as out:
                 out.write(content)
         self.open_player()
-        self.assertTrue(self.driver.find_element(By.ID, 'folder').is_displayed())
+        self.assertTrue(self.driver.find_element(By.ID, 'folder-choice').is_displayed())
         self.driver.find_element(By.ID, 'folder').send_keys(folder)
         self.wait_for('quarnPlayer.entries.length === 3 && quarnPlayer.played.length === 1')
         self.assertEqual(self.state('quarnPlayer.entries.map(entry => [entry.name, entry.title])'),
@@ -580,6 +631,127 @@ class BrowserTest(unittest.TestCase):
                 self.assertGreater(landed, starts - BLOCK_MS)
         self.assertEqual(self.console_problems(), [])
 
+    def open_many_channel_song(self, width=1280):
+        self.driver.set_window_size(width, 900)
+        self.open_player()
+        self.drop_files([('many.xm', many_channel_song())])
+        self.wait_for("!document.getElementById('song').hidden")
+        self.press('a')  # the gesture for sound; a click could land on a meter
+        self.wait_for("quarn.audio === 'playing' && document.querySelectorAll('#pattern .now .cell').length"
+                      " === 32 && quarnPlayer.heard.levels.slice(0, 32).every(level => level > 0)")
+
+    def boxes(self, selector):
+        return self.state("Array.from(document.querySelectorAll(%r), e => (r => [r.left, r.width])"
+                          "(e.getBoundingClientRect()))" % selector)
+
+    def test_player_fits_32_channels_in_the_page_with_each_meter_over_its_column(self):
+        try:
+            self.open_many_channel_song()
+            view = self.state("(v => [v.scrollWidth, v.clientWidth, v.getBoundingClientRect().right])"
+                              "(document.getElementById('pattern'))")
+            self.assertLessEqual(view[0], view[1], 'the pattern view scrolls sideways')
+            self.assertLessEqual(view[2], self.state('document.documentElement.clientWidth'))
+            self.assertEqual(self.state("document.documentElement.scrollWidth <= "
+                                        "document.documentElement.clientWidth"), True)
+            cells, meters = self.boxes('#pattern .now .cell'), self.boxes('#meters .meter')
+            self.assertEqual(len(meters), 32)
+            for channel, (cell, meter) in enumerate(zip(cells, meters)):
+                self.assertAlmostEqual(meter[0], cell[0], delta=0.5, msg='channel %d' % channel)
+                self.assertAlmostEqual(meter[1], cell[1], delta=0.5, msg='channel %d' % channel)
+            # 32 channels fit with the note alone
+            self.assertEqual(set(self.state("Array.from(document.querySelectorAll('#pattern .cell'),"
+                                            " cell => cell.textContent.length)")), {3})
+            self.assertIn('01.0 square wave', self.driver.find_element(By.ID, 'samples').text)
+        finally:
+            self.driver.set_window_size(1024, 800)
+        self.assertEqual(self.console_problems(), [])
+
+    def test_player_meter_click_mutes_its_channel_and_shift_click_solos(self):
+        try:
+            self.open_many_channel_song()
+            meters = self.driver.find_elements(By.CSS_SELECTOR, '#meters .meter')
+            meters[5].click()
+            self.wait_for('quarnPlayer.muted === 32 && quarnPlayer.heard.levels[5] === 0 &&'
+                          ' quarnPlayer.heard.levels[4] > 0')
+            self.assertIn('muted', meters[5].get_attribute('class'))
+            self.wait_for("document.querySelectorAll('#pattern .now .cell')[5].classList.contains('muted')")
+            meters[5].click()
+            self.wait_for('quarnPlayer.muted === 0 && quarnPlayer.heard.levels[5] > 0')
+            ActionChains(self.driver).key_down(Keys.SHIFT).click(meters[7]).key_up(Keys.SHIFT).perform()
+            self.wait_for('quarnPlayer.muted === (0xFFFFFFFF & ~(1 << 7)) >>> 0 &&'
+                          ' quarnPlayer.heard.levels[0] === 0 && quarnPlayer.heard.levels[7] > 0')
+            ActionChains(self.driver).key_down(Keys.SHIFT).click(meters[7]).key_up(Keys.SHIFT).perform()
+            self.wait_for('quarnPlayer.muted === 0 && quarnPlayer.heard.levels[0] > 0')
+        finally:
+            self.driver.set_window_size(1024, 800)
+        self.assertEqual(self.console_problems(), [])
+
+    def test_player_seek_bar_drags_showing_the_time_under_the_pointer_and_volume_sets_the_gain(self):
+        self.open_many_channel_song(width=1024)
+        duration = self.state('quarnPlayer.entries[0].durationMs')
+        bar = self.driver.find_element(By.ID, 'seek')
+        width = bar.size['width']
+        at = lambda fraction: round(fraction * width) - width // 2
+        ActionChains(self.driver).move_to_element_with_offset(bar, at(0.2), 0).click_and_hold() \
+            .move_to_element_with_offset(bar, at(0.4), 0).move_to_element_with_offset(bar, at(0.7), 0).perform()
+        label = self.driver.find_element(By.ID, 'seek-time')
+        self.assertTrue(label.is_displayed())
+        minutes, seconds = label.text.split(':')
+        self.assertAlmostEqual(int(minutes) * 60000 + float(seconds) * 1000, 0.7 * duration,
+                               delta=2 * duration / width + 100)  # the label shows tenths
+        self.assertEqual(self.state('quarnPlayer.askedMs'), -1)  # nothing before the release
+        ActionChains(self.driver).release().perform()
+        self.wait_for('quarnPlayer.landedMs >= 0')
+        self.assertAlmostEqual(self.state('quarnPlayer.askedMs'), 0.7 * duration, delta=2 * duration / width)
+        self.wait_for('quarnPlayer.heard.ms >= quarnPlayer.landedMs')
+        volume = self.driver.find_element(By.ID, 'volume')
+        slider = volume.size['width']
+        ActionChains(self.driver).move_to_element_with_offset(volume, -slider // 4, 0).click().perform()
+        value = int(volume.get_attribute('value'))
+        self.assertLess(value, 60)
+        self.wait_for('Math.abs(quarn.volume - %f) < 0.001' % (value / 100))
+        self.assertAlmostEqual(self.state('quarnPlayer.volume'), value / 100)
+        self.assertEqual(self.console_problems(), [])
+
+    def test_player_plays_a_linked_url_and_refuses_one_it_cannot_fetch(self):
+        shared = os.path.join(self.scratch, 'shared')
+        os.makedirs(shared, exist_ok=True)
+        with open(os.path.join(shared, 'linked%20song.xm'.replace('%20', ' ')), 'wb') as out:
+            out.write(many_channel_song())
+        allowing, refusing = Server(shared, CorsHandler), Server(shared)
+        try:
+            link = allowing.url('linked%20song.xm')
+            self.driver.get('about:blank')  # else only the address's fragment would change
+            self.open_player('#url=' + link.replace(':', '%3A').replace('/', '%2F'))
+            self.wait_for("quarnPlayer.entries.length === 1 && !document.getElementById('song').hidden")
+            self.assertEqual(self.driver.find_element(By.ID, 'channels').text, '32')
+            self.assertEqual(self.state('quarnPlayer.entries[0].name'), 'linked song.xm')
+            for url, reason in ((self.server.url('missing.xm'), '(404 '),
+                                (refusing.url('linked%20song.xm'), '(Failed to fetch)')):
+                with self.subTest(url=url):
+                    self.driver.get('about:blank')
+                    self.open_player('#url=' + url)
+                    self.wait_for("quarn.line.startsWith('The module at %s could not be fetched')"
+                                  % urllib.parse.unquote(url))
+                    self.assertIn(reason, self.state('quarn.line'))
+        finally:
+            allowing.close()
+            refusing.close()
+        self.console_problems()  # the refused fetches leave their own console lines
+
+    def test_player_checks_a_dropped_files_size_before_reading_it(self):
+        self.open_player()
+        self.driver.execute_script(
+            'window.readWhole = 0; const read = Blob.prototype.arrayBuffer;'
+            'Blob.prototype.arrayBuffer = function () { window.readWhole += 1; return read.call(this); };'
+            'const transfer = new DataTransfer();'
+            'transfer.items.add(new File([new ArrayBuffer(64 * 1048576 + 1)], "huge.xm"));'
+            'document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true,'
+            '                                              cancelable: true}));')
+        self.wait_for("quarn.line === 'The file is too large for an XM module (over 64 MiB).'")
+        self.assertEqual(self.state('window.readWhole'), 0)
+        self.assertEqual(self.console_problems(), [])
+
     def test_pages_opened_from_the_disk_say_how_to_serve_them(self):
         folder = os.path.abspath(ARGS.web)
         for page in ('index.html', 'player.html'):
@@ -626,6 +798,59 @@ class BrowserTest(unittest.TestCase):
                              'Serving %s on http://127.0.0.1:%d/ (the intro)\n' % (folder, port))
             self.driver.get('http://127.0.0.1:%d/' % port)
             self.assertEqual(self.driver.find_element(By.TAG_NAME, 'body').text, 'served page')
+        finally:
+            server.terminate()
+            server.wait(timeout=PAGE_TIMEOUT)
+            server.stdout.close()
+
+    def test_serve_web_serves_only_regular_files_below_its_folder_and_compresses(self):
+        script = os.path.join(REPO, 'scripts', 'serve-web.sh')
+        folder = os.path.join(self.scratch, 'guarded')
+        os.makedirs(os.path.join(folder, 'sub'), exist_ok=True)
+        os.makedirs(os.path.join(folder, '.git'), exist_ok=True)
+        outside = os.path.join(self.scratch, 'outside.txt')
+        page = b'<!doctype html><title>t</title>' + b'a page that squeezes well ' * 200
+        for path, content in (('index.html', page), ('.secret', b'dot-file'), ('.git/config', b'dot-folder'),
+                              ('sub/a.txt', b'inside'), ('plain.txt', b'not compressed')):
+            with open(os.path.join(folder, path), 'wb') as out:
+                out.write(content)
+        with open(outside, 'wb') as out:
+            out.write(b'outside')
+        for name, target in (('out.txt', outside), ('in.txt', 'sub/a.txt'), ('up', self.scratch)):
+            if not os.path.lexists(os.path.join(folder, name)):
+                os.symlink(target, os.path.join(folder, name))
+        port = free_port()
+        server = subprocess.Popen(['bash', script, folder, '--port', str(port)], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        try:
+            server.stdout.readline()  # serving
+            def get(path, gzip_ok=False):
+                connection = http.client.HTTPConnection('127.0.0.1', port, timeout=PAGE_TIMEOUT)
+                connection.putrequest('GET', '/' + path, skip_accept_encoding=True)
+                if gzip_ok:
+                    connection.putheader('Accept-Encoding', 'gzip, deflate')
+                connection.endheaders()
+                response = connection.getresponse()
+                body = response.read()
+                connection.close()
+                return response.status, response.getheader('Content-Encoding'), body
+            for path, status, body in (('sub/a.txt', 200, b'inside'), ('in.txt', 200, b'inside'),
+                                       ('plain.txt', 200, b'not compressed'), ('', 200, page),
+                                       ('.secret', 404, None), ('.git/config', 404, None),
+                                       ('sub/', 404, None), ('sub', 404, None), ('out.txt', 404, None),
+                                       ('up/outside.txt', 404, None), ('../outside.txt', 404, None),
+                                       ('%2e%2e/outside.txt', 404, None), ('missing.html', 404, None)):
+                with self.subTest(path=path):
+                    got = get(path)
+                    self.assertEqual(got[0], status)
+                    self.assertIsNone(got[1])
+                    if body is not None:
+                        self.assertEqual(got[2], body)
+            status, coding, squeezed = get('index.html', gzip_ok=True)
+            self.assertEqual((status, coding), (200, 'gzip'))
+            self.assertEqual(gzip.decompress(squeezed), page)
+            self.assertLess(len(squeezed), len(page) // 4)
+            self.assertEqual(get('plain.txt', gzip_ok=True)[1:], (None, b'not compressed'))
         finally:
             server.terminate()
             server.wait(timeout=PAGE_TIMEOUT)

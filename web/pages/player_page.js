@@ -18,6 +18,14 @@
     const VolumeColumnCommands = 0x60;
     const VolumeCommandSigns = ['-', '+', 'D', 'U', 'S', 'V', 'P', 'L', 'R', 'M']; // 0x6y to 0xFy
     const element = (id) => document.getElementById(id);
+    const SeekStepMs = 10000; // , and . as in quarn-xm play
+    const StoredPlaylist = 'quarn-player-playlist';
+    // How much of each cell the pattern view shows, fullest first: the first whose rows fit is used.
+    const CellDetails = [
+        {chars: 13, separator: ' \u2502 '}, // note, instrument, volume column, effect
+        {chars: 6, separator: ' \u2502 '},  // note and instrument
+        {chars: 3, separator: '\u2502'},    // note
+    ];
 
     // What the page plays and shows, and what the tests read.
     const state = {
@@ -31,6 +39,9 @@
         askedMs: -1, // the time the last seek asked for
         landedMs: -1, // where it landed: the start of the 20 ms block at or before it
         played: [], // the entries started, in order
+        muted: 0, // bit c: channel c is silenced
+        volume: 1, // 0 to 1, at the page's sound output
+        remembered: [], // names of the playlist kept from the last visit, to be chosen again
         busy: null, // the promise of an operation under way (reading files, loading a song)
     };
     window.quarnPlayer = state;
@@ -83,7 +94,17 @@
             item.textContent = text(Module._quarnPlayerInstrumentName(i));
             list.appendChild(item);
         }
+        const samples = element('samples');
+        samples.textContent = '';
+        for (let i = 0; i < count; ++i) {
+            for (let k = 0; k < Module._quarnPlayerSampleCount(i); ++k) {
+                const item = document.createElement('li');
+                item.textContent = hex(i + 1) + '.' + k + ' ' + text(Module._quarnPlayerSampleName(i, k));
+                samples.appendChild(item);
+            }
+        }
         entry.durationMs = durationMs;
+        setMuted(0);
         shown.order = -1;
         element('song').hidden = false;
     }
@@ -92,10 +113,17 @@
         return entry.title || entry.name;
     }
 
+    // Play or Pause: a song that waits for the visitor's first click to sound does not say Pause.
+    function showPlayButton() {
+        const waiting = QuarnWeb.status.audio === 'waiting';
+        const sounding = state.playing && !state.paused && !waiting;
+        element('play').textContent = sounding ? 'Pause' : 'Play';
+    }
+
     function setPlaying(playing, paused) {
         state.playing = playing;
         state.paused = playing && paused;
-        element('play').textContent = state.playing && !state.paused ? 'Pause' : 'Play';
+        showPlayButton();
         const entry = state.entries[state.current];
         document.title = playing && entry ? songName(entry) : PageTitle;
     }
@@ -138,6 +166,10 @@
         setPlaying(true, state.paused);
     }
 
+    function seekBy(ms) {
+        if (state.playing) seekTo(Math.max(0, state.heard.ms + ms));
+    }
+
     // The next (step 1) or previous (-1) order from the one heard, as a play from the start first reaches it.
     function jumpOrder(step) {
         if (!state.playing) return;
@@ -148,8 +180,20 @@
         }
     }
 
+    function tooLarge(size) {
+        const limit = Module._quarnPlayerMaxBytes();
+        return size > limit ? 'The file is too large for an XM module (over ' + limit / (1 << 20) + ' MiB).' : '';
+    }
+
+    // The file's bytes, its size checked before anything is read.
     async function bytesOf(file) {
+        const refusal = tooLarge(file.size);
+        if (refusal) throw new RangeError(refusal);
         return new Uint8Array(await file.arrayBuffer());
+    }
+
+    function readRefusal(error) {
+        return error instanceof RangeError ? error.message : 'The file could not be read (' + error.message + ').';
     }
 
     // Calls f with bytes copied into the heap, and frees them after.
@@ -171,7 +215,7 @@
         try {
             bytes = await bytesOf(entry.file);
         } catch (error) {
-            entry.refusal = 'The file could not be read (' + error.message + ').';
+            entry.refusal = readRefusal(error);
             showPlaylist();
             return;
         }
@@ -240,13 +284,67 @@
             const length = document.createElement('span');
             length.className = 'length';
             length.textContent = entry.durationMs >= 0 ? clock(entry.durationMs) : '';
-            item.append(name, length);
+            const remove = document.createElement('button');
+            remove.type = 'button';
+            remove.className = 'remove';
+            remove.title = 'remove from the list';
+            remove.setAttribute('aria-label', 'remove');
+            remove.addEventListener('click', (event) => {
+                event.stopPropagation();
+                removeEntry(index);
+            });
+            item.append(name, length, remove);
             if (index === state.current) item.className = 'current';
             if (entry.refusal) item.classList.add('refused');
             else item.addEventListener('click', () => queue(() => load(index)));
             list.appendChild(item);
         });
         element('playlist-box').hidden = state.entries.length === 0;
+        element('transport').hidden = state.entries.length < 2;
+        storePlaylist();
+    }
+
+    // The names only: a page cannot open a visitor's files again by itself.
+    function storePlaylist() {
+        try {
+            window.localStorage.setItem(StoredPlaylist, JSON.stringify(state.entries.map((entry) => entry.name)));
+        } catch (error) {
+            // storage refused (private mode, full): the list is simply not kept
+        }
+    }
+
+    function rememberedPlaylist() {
+        try {
+            const names = JSON.parse(window.localStorage.getItem(StoredPlaylist) || '[]');
+            return Array.isArray(names) ? names.filter((name) => typeof name === 'string') : [];
+        } catch (error) {
+            return [];
+        }
+    }
+
+    function removeEntry(index) {
+        if (!state.ready || index < 0 || index >= state.entries.length) return;
+        if (index === state.current) {
+            stop();
+            element('song').hidden = true;
+            state.current = -1;
+        } else if (index < state.current) {
+            state.current -= 1;
+        }
+        state.entries.splice(index, 1);
+        showPlaylist();
+    }
+
+    // A random order (Fisher-Yates), the song that plays staying where it went.
+    function shuffle() {
+        const entries = state.entries;
+        const playing = entries[state.current];
+        for (let i = entries.length - 1; i > 0; --i) {
+            const j = Math.floor(Math.random() * (i + 1));
+            [entries[i], entries[j]] = [entries[j], entries[i]];
+        }
+        state.current = playing ? entries.indexOf(playing) : -1;
+        showPlaylist();
     }
 
     // Adds files to the playlist with their titles and lengths, and plays the first new one when nothing
@@ -262,7 +360,7 @@
                 if (entry.durationMs < 0) entry.refusal = text(Module._quarnPlayerRefusal());
                 else entry.title = text(Module._quarnPlayerProbeTitle());
             } catch (error) {
-                entry.refusal = 'The file could not be read (' + error.message + ').';
+                entry.refusal = readRefusal(error);
             }
             state.entries.push(entry);
         }
@@ -272,8 +370,13 @@
         const playable = state.entries.findIndex((entry, index) => index >= first && !entry.refusal);
         if (playable >= 0) await load(playable);
         else if (state.entries.length > first) {
+            // The reason shows once: in the line for a file alone, in the list beside the others.
             const refused = state.entries[state.entries.length - 1];
             element('song').hidden = true;
+            if (state.entries.length === 1) {
+                state.entries.pop();
+                showPlaylist();
+            }
             QuarnWeb.showLine(refused.refusal, 'refusal');
         }
     }
@@ -323,7 +426,14 @@
 
     // ---- What is heard ---------------------------------------------------------------------------------
 
-    const shown = {order: -1, row: -1, channels: 0};
+    const dragging = {active: false, ms: 0}; // the seek bar while the pointer holds it
+
+    function setVolume(volume) {
+        state.volume = Math.max(0, Math.min(1, volume));
+        QuarnWeb.setVolume(state.volume);
+    }
+
+    const shown = {order: -1, row: -1, width: 0};
 
     function readHeard() {
         const at = Module._quarnPlayerHeard() >> 2;
@@ -337,50 +447,108 @@
         return heard;
     }
 
+    // The fullest cell detail whose rows fit the view's width, and the width of one character.
+    function cellDetail(channels, rowDigits) {
+        const view = element('pattern');
+        const probe = document.createElement('span');
+        probe.textContent = '0'.repeat(100);
+        view.appendChild(probe);
+        const charWidth = probe.getBoundingClientRect().width / 100;
+        probe.remove();
+        const room = view.clientWidth;
+        for (const detail of CellDetails) {
+            const chars = rowDigits + channels * (detail.separator.length + detail.chars);
+            if (chars * charWidth <= room) return detail;
+        }
+        return CellDetails[CellDetails.length - 1];
+    }
+
     function showPattern(order, row) {
-        if (order === shown.order && row === shown.row) return;
+        const channels = Module._quarnPlayerChannels();
+        const view = element('pattern');
+        const width = view.clientWidth;
+        if (order === shown.order && row === shown.row && width === shown.width) return;
         shown.order = order;
         shown.row = row;
+        shown.width = width;
         const rows = Module._quarnPlayerPatternRows(order);
         const cells = Module._quarnPlayerPatternCells(order);
-        const channels = Module._quarnPlayerChannels();
         const bytes = Module.HEAPU8;
-        const view = element('pattern');
+        const rowDigits = rows > 100 ? 3 : 2;
+        const detail = cellDetail(channels, rowDigits);
         view.textContent = '';
         for (let r = row - PatternRowsAround; r <= row + PatternRowsAround; ++r) {
             const line = document.createElement('div');
             if (r >= 0 && r < rows && cells) {
-                const parts = [String(r).padStart(rows > 100 ? 3 : 2, '0')];
+                line.append(String(r).padStart(rowDigits, '0'));
                 for (let c = 0; c < channels; ++c) {
                     const at = cells + (r * channels + c) * CellBytes;
-                    parts.push(cellText(...bytes.subarray(at, at + CellBytes)));
+                    const cell = document.createElement('span');
+                    cell.className = state.muted & (1 << c) ? 'cell muted' : 'cell';
+                    cell.textContent = cellText(...bytes.subarray(at, at + CellBytes)).slice(0, detail.chars);
+                    line.append(detail.separator, cell);
                 }
-                line.textContent = parts.join(' \u2502 ');
             } else {
                 line.textContent = ' ';
             }
             if (r === row) line.className = 'now';
             view.appendChild(line);
         }
+        placeMeters(channels);
+    }
+
+    // One meter per channel, each exactly over its column of the pattern view.
+    function placeMeters(channels) {
+        const meters = element('meters');
+        while (meters.children.length > channels) meters.lastChild.remove();
+        while (meters.children.length < channels) {
+            const meter = document.createElement('div');
+            const channel = meters.children.length;
+            meter.className = 'meter';
+            meter.title = 'channel ' + (channel + 1) + ': click to mute, Shift+click to solo';
+            meter.appendChild(document.createElement('div'));
+            meter.addEventListener('click', (event) => meterClicked(channel, event.shiftKey));
+            meters.appendChild(meter);
+        }
+        const view = element('pattern');
+        const line = view.querySelector('.now') || view.firstChild;
+        const columns = line ? line.querySelectorAll('.cell') : [];
+        const origin = view.getBoundingClientRect().left - view.scrollLeft;
+        for (let c = 0; c < channels; ++c) {
+            const meter = meters.children[c];
+            const box = columns[c] ? columns[c].getBoundingClientRect() : null;
+            meter.hidden = !box;
+            if (!box) continue;
+            meter.style.left = box.left - origin - view.scrollLeft + 'px';
+            meter.style.width = box.width + 'px';
+            meter.classList.toggle('muted', (state.muted & (1 << c)) !== 0);
+        }
+    }
+
+    function setMuted(mask) {
+        state.muted = mask >>> 0;
+        Module._quarnPlayerSetMuted(state.muted);
+        shown.order = -1; // the view shows the muted columns dimmed
+    }
+
+    // A click mutes or unmutes the channel; with Shift it plays alone, or all again when it already did.
+    function meterClicked(channel, solo) {
+        const bit = (1 << channel) >>> 0;
+        const channels = Module._quarnPlayerChannels();
+        const all = channels >= 32 ? 0xFFFFFFFF : ((1 << channels) >>> 0) - 1;
+        if (!solo) return setMuted(state.muted ^ bit);
+        const alone = (all & ~bit) >>> 0;
+        setMuted(state.muted === alone ? 0 : alone);
     }
 
     function drawMeters(levels, channels) {
-        const canvas = element('meters');
-        const context = canvas.getContext('2d');
-        if (!context) return;
-        const width = canvas.width;
-        const height = canvas.height;
-        context.fillStyle = '#050505';
-        context.fillRect(0, 0, width, height);
-        if (!channels) return;
-        const slot = width / channels;
-        for (let c = 0; c < channels; ++c) {
-            const level = levels[c] || 0;
+        const meters = element('meters').children;
+        for (let c = 0; c < meters.length; ++c) {
+            const level = c < channels ? levels[c] || 0 : 0;
             const db = level > 0 ? 20 * Math.log10(level / FullLevel) : MeterFloorDb;
             const fraction = Math.max(0, Math.min(1, 1 - db / MeterFloorDb));
-            const bar = Math.round(fraction * height);
-            context.fillStyle = fraction > 0.9 ? '#e96' : '#4a8';
-            context.fillRect(Math.round(c * slot) + 1, height - bar, Math.max(1, Math.round(slot) - 2), bar);
+            meters[c].firstChild.style.height = fraction * 100 + '%';
+            meters[c].classList.toggle('loud', fraction > 0.9);
         }
     }
 
@@ -393,7 +561,9 @@
                                                      : 'stopped';
         const ms = heard.playing ? heard.ms : 0;
         element('time').textContent = clock(ms) + ' / ' + clock(Math.max(durationMs, 0));
-        element('seek-fill').style.width = (durationMs > 0 ? Math.min(1, ms / durationMs) * 100 : 0) + '%';
+        const shownMs = dragging.active ? dragging.ms : ms;
+        element('seek-fill').style.width = (durationMs > 0 ? Math.min(1, shownMs / durationMs) * 100 : 0) + '%';
+        showPlayButton();
         const channels = heard.playing ? Module._quarnPlayerChannels() : 0;
         drawMeters(heard.levels, channels);
         if (heard.playing) showPattern(heard.order, heard.row);
@@ -424,15 +594,56 @@
     element('repeat').addEventListener('change', (event) => {
         state.repeat = event.target.value;
     });
-    element('seek').addEventListener('click', (event) => {
+    // The seek bar: the time under the pointer shows above it; a press or a drag goes there on release.
+    const seekBar = element('seek');
+    function msAtPointer(event) {
         const entry = state.entries[state.current];
-        if (!entry || entry.durationMs <= 0) return;
-        const box = event.currentTarget.getBoundingClientRect();
-        seekTo((event.clientX - box.left) / box.width * entry.durationMs);
+        if (!entry || entry.durationMs <= 0) return -1;
+        const box = seekBar.getBoundingClientRect();
+        return Math.max(0, Math.min(1, (event.clientX - box.left) / box.width)) * entry.durationMs;
+    }
+    function showTimeAt(event) {
+        const ms = msAtPointer(event);
+        const label = element('seek-time');
+        label.hidden = ms < 0;
+        if (ms < 0) return ms;
+        label.textContent = clock(ms);
+        label.style.left = (event.clientX - seekBar.getBoundingClientRect().left) + 'px';
+        return ms;
+    }
+    seekBar.addEventListener('pointerdown', (event) => {
+        const ms = showTimeAt(event);
+        if (ms < 0 || event.button !== 0) return;
+        seekBar.setPointerCapture(event.pointerId);
+        dragging.active = true;
+        dragging.ms = ms;
     });
+    seekBar.addEventListener('pointermove', (event) => {
+        const ms = showTimeAt(event);
+        if (dragging.active && ms >= 0) dragging.ms = ms;
+    });
+    seekBar.addEventListener('pointerup', (event) => {
+        if (!dragging.active) return;
+        dragging.active = false;
+        const ms = msAtPointer(event);
+        if (ms >= 0) seekTo(ms);
+    });
+    seekBar.addEventListener('pointercancel', () => {
+        dragging.active = false;
+    });
+    seekBar.addEventListener('pointerleave', () => {
+        if (!dragging.active) element('seek-time').hidden = true;
+    });
+
+    element('volume').addEventListener('input', (event) => setVolume(Number(event.target.value) / 100));
+    element('shuffle').addEventListener('click', shuffle);
 
     const keys = {
         ' ': togglePause,
+        ',': () => seekBy(-SeekStepMs),
+        '.': () => seekBy(SeekStepMs),
+        PageUp: () => seekBy(-SeekStepMs),
+        PageDown: () => seekBy(SeekStepMs),
         ArrowLeft: () => jumpOrder(-1),
         ArrowRight: () => jumpOrder(1),
         n: () => goTo(1),
@@ -468,8 +679,54 @@
         queue(async () => add(await files()));
     });
 
+    // player.html#url=ADDRESS plays the module at ADDRESS (same-origin, or a server that allows the page).
+    function linkedUrl() {
+        const found = /(?:^#|&)url=([^&]*)/.exec(window.location.hash);
+        return found ? decodeURIComponent(found[1]) : '';
+    }
+
+    async function fetchLinked(address) {
+        let response;
+        try {
+            response = await fetch(address);
+        } catch (error) {
+            throw new Error('The module at ' + address + ' could not be fetched (' + error.message + ').');
+        }
+        if (!response.ok)
+            throw new Error('The module at ' + address + ' could not be fetched (' + response.status + ' ' +
+                            response.statusText + ').');
+        const declared = Number(response.headers.get('Content-Length'));
+        const refusal = tooLarge(declared || 0);
+        if (refusal) throw new Error(refusal);
+        const bytes = await response.arrayBuffer();
+        const name = decodeURIComponent(new URL(address, window.location.href).pathname.split('/').pop()) ||
+                     'linked.xm';
+        return new File([bytes], name);
+    }
+
+    function playLinked() {
+        const address = linkedUrl();
+        if (!address) return;
+        queue(async () => {
+            try {
+                await add([await fetchLinked(address)]);
+            } catch (error) {
+                QuarnWeb.showLine(error.message, 'refusal');
+            }
+        });
+    }
+    window.addEventListener('hashchange', playLinked);
+    element('pattern').addEventListener('scroll', () => placeMeters(Module._quarnPlayerChannels()));
+    window.addEventListener('resize', () => {
+        shown.width = -1; // the view picks its cell detail for the new width
+    });
+
     function start() {
         state.ready = true;
+        state.remembered = rememberedPlaylist();
+        if (state.remembered.length && !linkedUrl())
+            QuarnWeb.showLine('Last time: ' + state.remembered.join(', ') + ' \u2014 choose or drop them to play again.',
+                              'hint');
         setInterval(tick, PollMs);
         const frame = () => {
             showHeard();
@@ -488,6 +745,7 @@
     const begin = () => {
         start();
         readyNow();
+        playLinked();
     };
     if (Module.calledRun) begin();
     else Module.onRuntimeInitialized = begin;

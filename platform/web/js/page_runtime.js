@@ -13,6 +13,7 @@ var QuarnWeb = (function () {
         presentMs: [], // milliseconds from navigation to each of the first few frames on the canvas
         keptFrames: {}, // present number -> RGBA pixels as a base64 string, for the presents ?keep= names
         audio: 'off', // off, waiting (for a key or click), starting, playing, failed
+        volume: 1, // the gain the output plays at
         audioKind: null, // worklet or script
         framesPlayed: 0, // the sound card's clock: ring frames played
         recording: null, // base64 of the first ?record= frames played, 16-bit stereo little-endian
@@ -120,10 +121,33 @@ var QuarnWeb = (function () {
         window.removeEventListener('resize', fitCanvas);
     }
 
-    // Calls wakeUp at the next animation frame. A hidden page gets none, so a timer stands in and the
-    // intro goes on (and keeps its music fed) as the desktop one does in the background.
-    const HiddenFrameMs = 1000 / 60;
+    // Calls wakeUp at the animation frame the next intro frame is due: sixty a second whatever the
+    // display's rate, counted from the due moment so the rhythm does not drift (?refresh=native: at every
+    // animation frame). A hidden page gets none, so a timer stands in and the intro goes on (and keeps its
+    // music fed) as the desktop one does in the background.
+    const FrameMs = 1000 / 60;
+    const HiddenFrameMs = FrameMs;
     const LateFrameMs = 250;
+    const EarlyFrameMs = FrameMs / 4; // animation frame times jitter around the refresh
+    const FramesBehindToRestart = 2;
+    // frameIsDue(time) says whether the intro frame is due at an animation frame of that time; restart()
+    // forgets the rhythm.
+    function framePacer(native) {
+        let due = -1; // when the next intro frame is due; -1: no rhythm yet
+        return {
+            frameIsDue(time) {
+                if (native) return true;
+                if (due >= 0 && time < due - EarlyFrameMs) return false;
+                const behind = due >= 0 && time > due + FramesBehindToRestart * FrameMs;
+                due = due < 0 || behind ? time + FrameMs : due + FrameMs;
+                return true;
+            },
+            restart() {
+                due = -1;
+            },
+        };
+    }
+    const pacer = framePacer(params.get('refresh') === 'native');
     function waitForFrame(wakeUp) {
         let woken = false;
         let request = 0;
@@ -135,8 +159,15 @@ var QuarnWeb = (function () {
             clearTimeout(timer);
             wakeUp();
         };
-        request = requestAnimationFrame(wake);
-        timer = setTimeout(wake, document.hidden ? HiddenFrameMs : LateFrameMs);
+        const onAnimationFrame = (time) => {
+            if (pacer.frameIsDue(time)) wake();
+            else request = requestAnimationFrame(onAnimationFrame);
+        };
+        request = requestAnimationFrame(onAnimationFrame);
+        timer = setTimeout(() => {
+            pacer.restart(); // animation frames coming back start a new rhythm
+            wake();
+        }, document.hidden ? HiddenFrameMs : LateFrameMs);
     }
 
     // ---- Sound -----------------------------------------------------------------------------------------
@@ -157,6 +188,8 @@ var QuarnWeb = (function () {
         starting: -1, // the ring whose start is under way
         gesture: false, // the visitor has pressed a key or clicked
         paused: false, // held where it is: the context stays suspended, and with it the player's clock
+        volume: 1, // the gain at the output, 0 to 1
+        gain: null, // the GainNode every ring player goes through
     };
 
     function audioContextClass() {
@@ -216,8 +249,26 @@ var QuarnWeb = (function () {
         };
         sound.node = node;
         sound.sentUpTo = sound.frameCount;
-        node.connect(context.destination);
+        node.connect(outputOf(context));
         status.audioKind = 'worklet';
+    }
+
+    // The volume's gain node before the speakers, made once per context.
+    function outputOf(context) {
+        if (!sound.gain) {
+            sound.gain = context.createGain();
+            sound.gain.gain.value = sound.volume;
+            sound.gain.connect(context.destination);
+        }
+        return sound.gain;
+    }
+
+    // Sets the output's gain (0 to 1) at once, also for a ring given later.
+    function setVolume(volume) {
+        sound.volume = Math.max(0, Math.min(1, Number(volume) || 0));
+        status.volume = sound.volume;
+        if (sound.gain) sound.gain.gain.value = sound.volume;
+        status.volume = sound.gain ? sound.gain.gain.value : sound.volume; // as the node holds it
     }
 
     const ScriptFrames = 2048;
@@ -233,7 +284,7 @@ var QuarnWeb = (function () {
         sound.node = node;
         sound.script = player;
         sound.sentUpTo = sound.frameCount;
-        node.connect(context.destination);
+        node.connect(outputOf(context));
         status.audioKind = 'script';
     }
 
@@ -432,12 +483,14 @@ var QuarnWeb = (function () {
         closeCanvas: closeCanvas,
         showFrame: showFrame,
         waitForFrame: waitForFrame,
+        framePacer: framePacer,
         openSound: openSound,
         playLoop: playLoop,
         syncSound: syncSound,
         framesPlayed: framesPlayed,
         stopSound: stopSound,
         pauseSound: pauseSound,
+        setVolume: setVolume,
         messageBox: messageBox,
         stopped: stopped,
         seed: seed,
