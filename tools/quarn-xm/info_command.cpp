@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "player/loading/memory_stream.h"
 #include "player/loading/module_texts.h"
 #include "player/output/block_render.h"
 #include "player/replay/song_duration.h"
@@ -136,7 +137,11 @@ void printText(const nlohmann::ordered_json& info, bool withSamples) {
     line("Patterns:", number("patternsInFile") + " in the file, " + number("patternSlots") +
                           " slots (the file's and those the order list names)");
     line("Instruments:", number("instruments"));
-    line("Samples:", number("samples") + " (" + number("sampleFrames") + " frames)");
+    const int64_t missing = info["missingSampleBytes"].get<int64_t>();
+    line(
+        "Samples:",
+        number("samples") + " (" + number("sampleFrames") + " frames)" +
+            (missing > 0 ? "; cut short: " + std::to_string(missing) + " bytes of sample data missing" : ""));
     line("Frequency table:", info["frequencyTable"].get<std::string>());
     line("Default speed:", number("defaultSpeed"));
     line("Default BPM:", number("defaultBpm"));
@@ -153,13 +158,25 @@ void printText(const nlohmann::ordered_json& info, bool withSamples) {
     }
 }
 
+// The sample data the file is cut before, as the loader tells it for the same bytes.
+int64_t missingSampleBytesOf(const std::vector<uint8_t>& bytes) {
+    setModuleFileCallbacks(memoryStreamOpen, memoryStreamClose, memoryStreamRead, memoryStreamSeek,
+                           memoryStreamTell);
+    setMemoryStreamSource(bytes.data(), static_cast<int32_t>(bytes.size()));
+    LoadReport report{};
+    freeModule(loadModuleReporting("", nullptr, report));
+    setMemoryStreamSource(nullptr, 0);
+    return report.missingSampleBytes;
+}
+
 // One file's facts: pretty JSON for one file, one object per line for several; text under a heading of
 // the file's name for several.
 void showInfo(const std::string& path, const InfoOptions& options, bool several, bool first) {
     LoadedModule song = openModuleFile(path);
     const std::vector<uint8_t> bytes = readModuleBytes(path);
-    const nlohmann::ordered_json facts =
+    nlohmann::ordered_json facts =
         describe(path, *song, readModuleTexts(bytes.data(), bytes.size(), cp437Text), patternCountOf(bytes));
+    facts["missingSampleBytes"] = missingSampleBytesOf(bytes);
     if (options.json) {
         // A file name need not be UTF-8: its stray bytes become U+FFFD rather than a failure.
         constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
