@@ -406,6 +406,33 @@ TEST(PictureInput, TheSizeIsCheckedFromTheHeaderBeforeAnyPixelIsDecoded) {
     }
 }
 
+// A picture whose file ends before its last rows is refused, whichever format it is: no intro shows a
+// logo half black.
+TEST(PictureInput, APictureCutShortIsRefused) {
+    const TempDir dir;
+    RgbImage logo = makeImage(67, 21);
+    for (int y = 0; y < logo.height; ++y)
+        for (int x = 0; x < logo.width; ++x)
+            pixelAt(logo, x, y) = Rgb{static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 12),
+                                      static_cast<uint8_t>((x * y) % 256)};
+    std::vector<uint8_t> rgb;
+    for (const Rgb& c : logo.pixels) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"logo.png", encodePng(67, 21, PNG_FORMAT_RGB, rgb.data())},
+        {"logo.bmp", encodeBmp24(logo)},
+        {"logo.jpg", encodeJpeg(logo)},
+    };
+    for (const auto& [name, whole] : cases) {
+        std::vector<uint8_t> converted;
+        std::string error;
+        EXPECT_TRUE(convertLogo(dir.file(name, whole), converted, error)) << name << ": " << error;
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+        EXPECT_FALSE(convertLogo(dir.file(name, cut), converted, error)) << name;
+        EXPECT_NE(error.find(std::string(name) + ": "), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
 // A small PNG whose text chunk declares 2 GiB is refused with the memory its file needs, not what it
 // declares: read in a child whose address space is far below 2 GiB.
 TEST(PictureInput, AChunkDeclaringGigabytesIsRefusedWithinTheFilesOwnMemory) {

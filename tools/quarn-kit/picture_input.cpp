@@ -34,6 +34,45 @@ constexpr PictureFormat Formats[] = {
     {"GIF8", "gif", "GIF"},
 };
 
+// Where a BMP's file header gives the pixels' offset, and its information header its own size and, from
+// the 40-byte version on, its palette's length.
+constexpr size_t BmpDataOffsetField = 10, BmpInfoSizeField = 14, BmpColourCountField = 46;
+constexpr uint64_t BmpPaletteEntryBytes = 4;
+
+uint32_t little32(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+           uint32_t{bytes[at + 3]} << 24;
+}
+
+// GdkPixbuf's BMP reader sets its buffer aside by the header's sizes: a header claiming gigabytes in a small
+// file is refused here, so that a picture's memory stays bounded by its file.
+std::string bmpHeaderError(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < BmpInfoSizeField + 4) return "damaged BMP (cut short in its header)";
+    const uint32_t dataOffset = little32(bytes, BmpDataOffsetField);
+    const uint32_t infoSize = little32(bytes, BmpInfoSizeField);
+    const bool countsColours = infoSize >= BmpColourCountField + 4 - BmpInfoSizeField;
+    const uint64_t paletteBytes = countsColours && bytes.size() >= BmpColourCountField + 4
+                                      ? little32(bytes, BmpColourCountField) * BmpPaletteEntryBytes
+                                      : 0;
+    if (infoSize > bytes.size() - BmpInfoSizeField || dataOffset > bytes.size() ||
+        paletteBytes > bytes.size())
+        return "damaged BMP (its header claims more bytes than the file's " + std::to_string(bytes.size()) +
+               ")";
+    return {};
+}
+
+// libjpeg fills the rows a cut JPEG lacks with grey and calls it read: the file must end its last scan with
+// the end-of-image marker (FF D9), which neither scan data nor a cut file holds.
+std::string jpegEndError(const std::vector<uint8_t>& bytes) {
+    constexpr uint8_t StartOfScan[] = {0xFF, 0xDA}, EndOfImage[] = {0xFF, 0xD9};
+    const auto lastScan =
+        std::find_end(bytes.begin(), bytes.end(), std::begin(StartOfScan), std::end(StartOfScan));
+    if (lastScan != bytes.end() &&
+        std::search(lastScan, bytes.end(), std::begin(EndOfImage), std::end(EndOfImage)) == bytes.end())
+        return "a JPEG that cannot be read (it ends before its last rows)";
+    return {};
+}
+
 bool startsWith(const std::vector<uint8_t>& bytes, std::string_view text, size_t offset = 0) {
     return bytes.size() >= offset + text.size() &&
            std::memcmp(bytes.data() + offset, text.data(), text.size()) == 0;
@@ -83,14 +122,25 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 // The decoder's state while it reads one picture.
 struct Decoding {
     const PictureSizeCheck& sizeCheck;
-    std::string refusal; // what sizeCheck said of the header's size
+    std::string refusal;         // what sizeCheck said of the header's size
+    std::vector<bool> rowsShown; // the rows the decoder has filled: a file cut short leaves some out
 };
 
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto& decoding = *static_cast<Decoding*>(data);
     decoding.refusal = decoding.sizeCheck(width, height);
     // A size of 0 makes every reader stop before it allocates the pixels.
-    if (!decoding.refusal.empty()) gdk_pixbuf_loader_set_size(loader, 0, 0);
+    if (!decoding.refusal.empty()) {
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
+    }
+    decoding.rowsShown.assign(static_cast<size_t>(height), false);
+}
+
+void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
+    auto& rows = static_cast<Decoding*>(data)->rowsShown;
+    for (int row = std::max(y, 0); row < y + height && row < static_cast<int>(rows.size()); ++row)
+        rows[static_cast<size_t>(row)] = true;
 }
 
 // The decoded pixels, transparency lying on black.
@@ -125,6 +175,14 @@ Outcome decodeChecked(const std::vector<uint8_t>& bytes, const PictureSizeCheck&
         errorText = unreadKind(bytes);
         return Outcome::NotRead;
     }
+    if (std::string_view(format->reader) == "bmp") {
+        errorText = bmpHeaderError(bytes);
+        if (!errorText.empty()) return Outcome::Damaged;
+    }
+    if (std::string_view(format->reader) == "jpeg") {
+        errorText = jpegEndError(bytes);
+        if (!errorText.empty()) return Outcome::Damaged;
+    }
     GError* raw = nullptr;
     const LoaderPtr loader(gdk_pixbuf_loader_new_with_type(format->reader, &raw));
     ErrorPtr error(raw);
@@ -132,8 +190,9 @@ Outcome decodeChecked(const std::vector<uint8_t>& bytes, const PictureSizeCheck&
         errorText = std::string("this system's GdkPixbuf has no ") + format->name + " reader";
         return Outcome::NotRead;
     }
-    Decoding decoding{sizeCheck, {}};
+    Decoding decoding{sizeCheck, {}, {}};
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &decoding);
+    g_signal_connect(loader.get(), "area-updated", G_CALLBACK(onAreaUpdated), &decoding);
     bool fed = true;
     for (size_t at = 0; fed && at < bytes.size() && decoding.refusal.empty(); at += FeedChunk) {
         fed = gdk_pixbuf_loader_write(loader.get(), bytes.data() + at, std::min(FeedChunk, bytes.size() - at),
@@ -147,8 +206,12 @@ Outcome decodeChecked(const std::vector<uint8_t>& bytes, const PictureSizeCheck&
         return Outcome::SizeRefused;
     }
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
-    if (!fed || !closed || !pixbuf) {
-        const std::string why = error ? error->message : "no picture in it";
+    const bool whole =
+        std::find(decoding.rowsShown.begin(), decoding.rowsShown.end(), false) == decoding.rowsShown.end();
+    if (!fed || !closed || !pixbuf || !whole) {
+        const std::string why = error     ? error->message
+                                : !pixbuf ? "no picture in it"
+                                          : "it ends before its last rows";
         // A PNG has no variant its reader lacks: it is damaged. Another kind may be a variant (a JPEG inside
         // a BMP), which converting helps.
         if (std::string_view(format->reader) == "png") {
@@ -192,6 +255,11 @@ bool readPicture(const std::string& path, size_t limitBytes, const PictureSizeCh
     return false;
 }
 
+bool decodePicture(const std::vector<uint8_t>& bytes, const PictureSizeCheck& sizeCheck, RgbImage& image,
+                   std::string& errorText) {
+    return decodeChecked(bytes, sizeCheck, image, errorText) == Outcome::Read;
+}
+
 bool decodePicture(const std::vector<uint8_t>& bytes, RgbImage& image, std::string& errorText) {
-    return decodeChecked(bytes, noLargerThanAnyImage, image, errorText) == Outcome::Read;
+    return decodePicture(bytes, noLargerThanAnyImage, image, errorText);
 }

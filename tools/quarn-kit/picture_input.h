@@ -18,7 +18,10 @@ using PictureSizeCheck = std::function<std::string(int width, int height)>;
 // decoder's memory is bounded by the file, which limitBytes bounds, and the size sizeCheck lets through.
 bool readPicture(const std::string& path, size_t limitBytes, const PictureSizeCheck& sizeCheck,
                  RgbImage& image, std::string& errorText);
-// The same for a picture already in memory, of any size; errorText is then the reason alone.
+// The same for a picture already in memory; errorText is then the reason alone.
+bool decodePicture(const std::vector<uint8_t>& bytes, const PictureSizeCheck& sizeCheck, RgbImage& image,
+                   std::string& errorText);
+// The same for a picture of any size the display loads.
 bool decodePicture(const std::vector<uint8_t>& bytes, RgbImage& image, std::string& errorText);
 // The most a picture of width x height may hold as a file: twice its size at 16 bits per RGBA component,
 // and room for the metadata a camera or an editor writes.
