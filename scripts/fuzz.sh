@@ -1,21 +1,51 @@
 #!/usr/bin/env bash
-# Fuzzes the module loader for a bounded time: scripts/fuzz.sh BUILD_DIR [SECONDS] (default 60).
-# Starts from the seed corpus the build wrote (plus any .xm under assets/); exits non-zero on a crash,
-# leak, sanitizer report or broken promise, leaving the input as BUILD_DIR/fuzz/crash-*.
+# Fuzzes for a bounded time: scripts/fuzz.sh BUILD_DIR [SECONDS] [TARGET] (default 60 seconds, the module
+# loader's fuzz_load_module; fuzz_read_picture is the kit's picture reader). Starts from the seed corpus the
+# build wrote and the files of assets/ of the target's kind; exits non-zero on a crash, leak, sanitizer
+# report or broken promise, leaving the input as BUILD_DIR/fuzz/crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:?usage: scripts/fuzz.sh BUILD_DIR [SECONDS]}
+build=${1:?usage: scripts/fuzz.sh BUILD_DIR [SECONDS] [TARGET]}
 seconds=${2:-60}
-fuzzer="$build/fuzz/fuzz_load_module"
-seeds="$build/fuzz/corpus"
-work="$build/fuzz/corpus-work"
-if [ ! -x "$fuzzer" ] || [ ! -d "$seeds" ]; then
-    echo "fuzz.sh: build the target fuzz_load_module in $build first" >&2
+target=${3:-fuzz_load_module}
+fuzzer="$build/fuzz/$target"
+work="$build/fuzz/corpus-work-$target"
+if [ ! -x "$fuzzer" ]; then
+    echo "fuzz.sh: build the target $target in $build first" >&2
     exit 1
 fi
 mkdir -p "$work"
-cp "$seeds"/* "$work"/
-find assets -name '*.xm' -exec cp {} "$work"/ \; 2>/dev/null || true
+case "$target" in
+    fuzz_load_module)
+        seeds="$build/fuzz/corpus"
+        [ -d "$seeds" ] || { echo "fuzz.sh: build the target fuzz_load_module in $build first" >&2; exit 1; }
+        cp "$seeds"/* "$work"/
+        find assets -name '*.xm' -exec cp {} "$work"/ \; 2>/dev/null || true
+        ;;
+    fuzz_read_picture)
+        # Quarn's own BMPs, and a small picture in each format and common kind the reader takes.
+        cp assets/data/*.bmp "$work"/
+        /usr/bin/python3 - "$work" <<'PY' || echo "fuzz.sh: python3-pil missing: only the BMP seeds" >&2
+import sys
+from PIL import Image
+out = sys.argv[1]
+rgb = Image.new("RGB", (16, 8))
+for x in range(16):
+    for y in range(8):
+        rgb.putpixel((x, y), (x * 16, y * 32, (x + y) * 8))
+rgb.save(out + "/rgb.png")
+rgb.convert("RGBA").save(out + "/rgba.png")
+rgb.convert("L").save(out + "/grey.png")
+rgb.convert("P").save(out + "/palette.png")
+rgb.save(out + "/photo.jpg", quality=90)
+rgb.save(out + "/progressive.jpg", progressive=True)
+rgb.convert("P").save(out + "/palette.gif")
+rgb.convert("P").save(out + "/rle.bmp", compression="bmp_rle")
+rgb.convert("1").save(out + "/mono.bmp")
+PY
+        ;;
+    *) echo "fuzz.sh: no seeds known for $target" >&2; exit 2 ;;
+esac
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \

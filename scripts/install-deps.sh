@@ -8,12 +8,12 @@ packages=(g++ cmake make pkg-config help2man libsdl2-dev libpng-dev libcli11-dev
 case "$mode" in
     run) ;;
     capture) packages+=(ffmpeg) ;;
-    kit) packages+=(libimagequant-dev libstb-dev) ;;
+    kit) packages+=(libimagequant-dev libgdk-pixbuf-2.0-dev) ;;
     web) packages=(cmake make pkg-config emscripten python3) ;;
-    package) packages+=(libimagequant-dev libstb-dev dpkg-dev fakeroot lintian man-db) ;;
-    test) packages+=(libimagequant-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb
-                     xauth xdotool x11-apps ffmpeg emscripten chromium chromium-driver python3-selenium python3-pil
-                     dpkg-dev fakeroot lintian man-db) ;;
+    package) packages+=(libimagequant-dev libgdk-pixbuf-2.0-dev libstb-dev dpkg-dev fakeroot lintian man-db) ;;
+    test) packages+=(libimagequant-dev libgdk-pixbuf-2.0-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev clang
+                     libclang-rt-14-dev xvfb xauth xdotool x11-apps ffmpeg emscripten chromium chromium-driver
+                     python3-selenium python3-pil dpkg-dev fakeroot lintian man-db) ;;
     *) echo "usage: scripts/install-deps.sh [run|capture|kit|web|package|test]" >&2; exit 2 ;;
 esac
 missing=()

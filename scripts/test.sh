@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a Release build, the browser build in
 # headless Chromium, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests
-# under ThreadSanitizer, and the loader's fuzz target for a bounded time.
+# under ThreadSanitizer, and the loader's and the kit's picture reader's fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -43,8 +43,10 @@ if [ -f fuzz/CMakeLists.txt ]; then
     step "Fuzzing the module loader (bounded)"
     cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DQUARN_FUZZ=ON -DQUARN_TESTS=OFF -DQUARN_BENCHMARKS=OFF >/dev/null
-    cmake --build build-fuzz --target fuzz_load_module -j"$jobs"
+    cmake --build build-fuzz --target fuzz_load_module fuzz_read_picture -j"$jobs"
     scripts/fuzz.sh build-fuzz "${QUARN_FUZZ_SECONDS:-60}"
+    step "Fuzzing the kit's picture reader (bounded)"
+    scripts/fuzz.sh build-fuzz "${QUARN_FUZZ_SECONDS:-60}" fuzz_read_picture
 fi
 echo
 echo "All tests passed."

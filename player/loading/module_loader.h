@@ -10,6 +10,7 @@ struct LoadReport {
     char reason[LoadReasonSize]; // one line, empty when the module loaded
     int32_t droppedSampleCount;  // samples past the 16 an instrument keeps, skipped with their data
     uint16_t formatVersion;      // the file's version field (0x0102 to 0x0104 load)
+    int64_t missingSampleBytes;  // sample data the kept samples' headers declare and the file lacks
 };
 
 // Opens name through callbacks, reads the whole module and closes the stream; null when the open fails or

@@ -302,8 +302,10 @@ bool readSampleHeaders(XmInput& in, Instrument& instrument, int32_t index, int32
 bool readSampleFrames(XmInput& in, Sample& sample, bool adpcm, SampleLoadCallback sampleLoader,
                       int32_t instrumentIndex, int32_t slot, int64_t& unclaimedBytes) {
     const uint32_t declared = sample.length;
+    const uint32_t declaredBytes = storedByteCount(sample, adpcm);
     confineSampleToFrames(sample, framesInBytes(sample, adpcm, unclaimedBytes));
     if (sample.length < declared) in.ranOut = true;
+    in.report.missingSampleBytes += declaredBytes - storedByteCount(sample, adpcm);
     if (sample.length == 0) return true;
     const uint32_t byteCount = storedByteCount(sample, adpcm);
     unclaimedBytes -= byteCount;

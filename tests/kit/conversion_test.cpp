@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,8 +24,10 @@
 #include "assets/glyph_set.h"
 #include "display/bmp_image.h"
 #include "display/pixel_format.h"
+#include "tests/support/xm_builder.h"
 #include "tools/quarn-kit/content_conversion.h"
 #include "tools/quarn-kit/executable_install.h"
+#include "tools/quarn-kit/glyph_charset.h"
 #include "tools/quarn-kit/glyph_sheet.h"
 #include "tools/quarn-kit/intro_name.h"
 #include "tools/quarn-kit/module_check.h"
@@ -85,7 +88,7 @@ TEST(ScrollMessage, FoldsCapitalsAndTurnsLineBreaksAndTabsIntoSpaces) {
     };
     for (const Case& c : cases) {
         const ScrollMessage read = readScrollMessage(c.bytes);
-        EXPECT_EQ(read.error, "") << c.bytes;
+        EXPECT_TRUE(read.errors.empty()) << c.bytes;
         EXPECT_EQ(read.message, c.message) << c.bytes;
     }
 }
@@ -106,13 +109,27 @@ TEST(ScrollMessage, ACharacterWithoutAGlyphOrABadByteIsPlacedByLineAndColumn) {
     };
     for (const Case& c : cases) {
         const ScrollMessage read = readScrollMessage(c.bytes);
-        EXPECT_EQ(read.error.substr(0, c.error.size()), c.error) << read.error;
+        ASSERT_EQ(read.errors.size(), 1u) << c.bytes;
+        EXPECT_EQ(read.errors[0].substr(0, c.error.size()), c.error) << read.errors[0];
     }
     const ScrollMessage read = readScrollMessage(std::string("nul\0byte", 8));
-    EXPECT_EQ(read.error.rfind("line 1, column 4: U+0000 has no glyph", 0), 0u) << read.error;
-    EXPECT_NE(readScrollMessage("#").error.find("abcdefghijklmnopqrstuvwxyz0123456789:'(),-.\"/!?"),
-              std::string::npos)
+    ASSERT_EQ(read.errors.size(), 1u);
+    EXPECT_EQ(read.errors[0].rfind("line 1, column 4: U+0000 has no glyph", 0), 0u) << read.errors[0];
+    const std::string missing = readScrollMessage("#").errors.at(0);
+    EXPECT_NE(missing.find("abcdefghijklmnopqrstuvwxyz0123456789:'(),-.\"/!?"), std::string::npos)
         << "the error lists the characters there are";
+    EXPECT_NE(missing.find("--glyphs with --charset adds glyphs"), std::string::npos) << missing;
+}
+
+TEST(ScrollMessage, EveryCharacterWithoutAGlyphIsToldOnceAtItsFirstPlace) {
+    const ScrollMessage read = readScrollMessage("Z\xC3\xBCrich #1 \xE2\x82\xAC #2\nSe\xC3\xB1or $");
+    ASSERT_EQ(read.errors.size(), 5u);
+    EXPECT_EQ(read.errors[4].rfind("line 2, column 7: '$' (U+0024)", 0), 0u) << read.errors[4];
+    EXPECT_EQ(read.errors[0].rfind("line 1, column 2: '\xC3\xBC' (U+00FC) has no glyph", 0), 0u)
+        << read.errors[0];
+    EXPECT_EQ(read.errors[1].rfind("line 1, column 8: '#' (U+0023)", 0), 0u) << read.errors[1];
+    EXPECT_EQ(read.errors[2].rfind("line 1, column 11: '\xE2\x82\xAC' (U+20AC)", 0), 0u) << read.errors[2];
+    EXPECT_EQ(read.errors[3].rfind("line 2, column 3: '\xC3\xB1' (U+00F1)", 0), 0u) << read.errors[3];
 }
 
 TEST(ScrollText, AnyGlyphMessageTakesTheFormAndALongerOneIsRefused) {
@@ -192,7 +209,10 @@ struct BmpLayout {
 // A BMP file as the painting programs write one, around pixel data given as it is stored.
 std::vector<uint8_t> bmpFile(const BmpLayout& layout, const std::vector<uint8_t>& data) {
     const bool core = layout.infoSize == 12;
-    const uint32_t paletteBytes = static_cast<uint32_t>(layout.palette.size()) * (core ? 3 : 4);
+    // The OS/2 header counts no colours: its palette always has an entry for every pixel value.
+    std::vector<Rgb> palette = layout.palette;
+    if (core && !palette.empty()) palette.resize(size_t{1} << layout.bits);
+    const uint32_t paletteBytes = static_cast<uint32_t>(palette.size()) * (core ? 3 : 4);
     const uint32_t maskBytes = layout.compression == 3 && layout.infoSize == 40 ? 12 : 0;
     const uint32_t offset = 14 + layout.infoSize + maskBytes + paletteBytes;
     std::vector<uint8_t> out = {'B', 'M'};
@@ -224,7 +244,7 @@ std::vector<uint8_t> bmpFile(const BmpLayout& layout, const std::vector<uint8_t>
             for (size_t i = 0; i < layout.masks.size() && maskBytes; ++i) put(out, layout.masks[i], 4);
         }
     }
-    for (const Rgb& c : layout.palette) {
+    for (const Rgb& c : palette) {
         out.push_back(c.b), out.push_back(c.g), out.push_back(c.r);
         if (!core) out.push_back(0);
     }
@@ -308,6 +328,10 @@ TEST(PictureInput, ReadsPngOfEveryKindJpegAndBmpOfEveryCommonKind) {
          {Rgb{255, 0, 0}, Rgb{0, 128, 0}, Rgb{0, 0, 0}, black, Rgb{0, 0, 255}, Rgb{0, 0, 255}, Rgb{255, 0, 0},
           black}},
         {"top-down.bmp", bmpFile({4, -2, 8, 0, 40, palette, {}}, {1, 2, 3, 0, 3, 3, 1, 1}), shown},
+        {"one.gif", // 1 x 1, a two-colour palette of white and black, the pixel white
+         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0,  0,
+          0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D', 1,   0,   ';'},
+         {white}},
     };
     for (const Case& c : cases) {
         RgbImage image;
@@ -365,8 +389,10 @@ std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height) {
 TEST(PictureInput, TheSizeIsCheckedFromTheHeaderBeforeAnyPixelIsDecoded) {
     const TempDir dir;
     // Each header promises 8000 x 8000 pixels and holds none: a decoder would call it damaged.
-    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0,    17, 8, 0x1F, 0x40, 0x1F, 0x40, 3,
-                                       1,    0x11, 0,    2,    0x11, 0,  3, 0x11, 0,    0xFF, 0xD9};
+    // The JPEG's frame header, then the scan header, where a reader learns the size, and no scan.
+    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17,   8,    0x1F, 0x40, 0x1F, 0x40, 3,  1,
+                                       0x11, 0,    2,    0x11, 0, 3,    0x11, 0,    0xFF, 0xDA, 0,    12, 3,
+                                       1,    0,    2,    0x11, 3, 0x11, 0,    0x3F, 0,    0xFF, 0xD9};
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
         {"huge.png", pngHeaderOnly(8000, 8000)},
         {"huge.bmp", bmpFile({8000, 8000, 24, 0, 40, {}, {}}, {})},
@@ -380,6 +406,58 @@ TEST(PictureInput, TheSizeIsCheckedFromTheHeaderBeforeAnyPixelIsDecoded) {
     }
 }
 
+// A picture whose file ends before its last rows is refused, whichever format it is: no intro shows a
+// logo half black.
+TEST(PictureInput, APictureCutShortIsRefused) {
+    const TempDir dir;
+    RgbImage logo = makeImage(67, 21);
+    for (int y = 0; y < logo.height; ++y)
+        for (int x = 0; x < logo.width; ++x)
+            pixelAt(logo, x, y) = Rgb{static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 12),
+                                      static_cast<uint8_t>((x * y) % 256)};
+    std::vector<uint8_t> rgb;
+    for (const Rgb& c : logo.pixels) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"logo.png", encodePng(67, 21, PNG_FORMAT_RGB, rgb.data())},
+        {"logo.bmp", encodeBmp24(logo)},
+        {"logo.jpg", encodeJpeg(logo)},
+    };
+    for (const auto& [name, whole] : cases) {
+        std::vector<uint8_t> converted;
+        std::string error;
+        EXPECT_TRUE(convertLogo(dir.file(name, whole), converted, error)) << name << ": " << error;
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+        EXPECT_FALSE(convertLogo(dir.file(name, cut), converted, error)) << name;
+        EXPECT_NE(error.find(std::string(name) + ": "), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// A small PNG whose text chunk declares 2 GiB is refused with the memory its file needs, not what it
+// declares: read in a child whose address space is far below 2 GiB.
+TEST(PictureInput, AChunkDeclaringGigabytesIsRefusedWithinTheFilesOwnMemory) {
+    const TempDir dir;
+    std::vector<uint8_t> png = pngHeaderOnly(640, 169);
+    png.resize(png.size() - 14); // without its IDAT
+    for (uint8_t b : {0x7F, 0xFF, 0xFF, 0xF0}) png.push_back(b);
+    png.insert(png.end(), {'t', 'E', 'X', 't'});
+    png.resize(png.size() + 15000, 'x');
+    const std::string path = dir.file("text.png", png);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit space{size_t{768} << 20, size_t{768} << 20};
+        setrlimit(RLIMIT_AS, &space);
+        std::vector<uint8_t> converted;
+        std::string error;
+        const bool read = convertTitle(path, converted, error);
+        _exit(!read && error.find("damaged PNG") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST(PictureInput, AFormatNotReadGetsTheConvertCommandThatMakesOneAndAnEndlessFileItsLimit) {
     const TempDir dir;
     const std::string at = "'" + dir.path.string() + "/";
@@ -389,11 +467,11 @@ TEST(PictureInput, AFormatNotReadGetsTheConvertCommandThatMakesOneAndAnEndlessFi
         std::string says;
         std::string command; // the folder's part of the paths left out
     } cases[] = {
-        {"logo.gif", "GIF89a\x43\x00\x15\x00", "a GIF picture", "logo.gif' " + at + "logo.png'"},
+        {"logo.gif", "GIF89a\x43\x00\x15\x00", "a GIF that cannot be read", "logo.gif' " + at + "logo.png'"},
         {"logo.tiff", std::string("II*\0\x08\0\0\0", 8), "a TIFF picture", "logo.tiff' " + at + "logo.png'"},
         {"logo.webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "a WebP picture",
          "logo.webp' " + at + "logo.png'"},
-        {"it's a logo", "plain words", "neither a PNG, a JPEG nor a BMP picture",
+        {"it's a logo", "plain words", "neither a PNG, a JPEG, a BMP nor a GIF picture",
          "it'\\''s a logo' " + at + "it'\\''s a logo.png'"},
     };
     for (const auto& c : cases) {
@@ -468,7 +546,9 @@ TEST(GlyphSheet, TheTemplateOfTheCommittedGlyphsReadsBackAsTheSameGlyphs) {
     const TempDir dir;
     std::vector<uint8_t> converted;
     RgbImage copy = sheet;
-    ASSERT_TRUE(convertGlyphSheet(dir.file("sheet.bmp", encodeBmp24(copy)), "", converted, error)) << error;
+    ASSERT_TRUE(
+        convertGlyphSheet(dir.file("sheet.bmp", encodeBmp24(copy)), glyphSetCharacters(), converted, error))
+        << error;
     // Glyph by glyph the pixels the display loads match; only the palettes' order may differ.
     size_t a = 0, b = 0;
     for (int i = 0; i < GlyphSetSize; ++i) {
@@ -499,28 +579,51 @@ std::string EveryOtherPrintable() {
     return others;
 }
 
-TEST(GlyphCharset, TheFortyEightComeFirstThenUpToFortyEightPrintableCharactersOnce) {
+// The characters a --charset text adds, failing the test when it is refused.
+GlyphCharacters charsetOf(const std::string& text) {
+    GlyphCharacters characters;
+    EXPECT_EQ(readCharset(text, characters), "") << text;
+    return characters;
+}
+
+std::string beyondLatin1(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += utf8Of(static_cast<char32_t>(0x0400 + i)); // Cyrillic
+    return text;
+}
+
+TEST(GlyphCharset, AddsUpToFortyEightPrintableUtf8CharactersOnceAndNamesEachOneItRefuses) {
     const struct {
-        std::string charset, error;
+        std::string charset;
+        size_t added;
+        std::string error;
     } cases[] = {
-        {Glyphs48, ""},
-        {Glyphs48 + Extras, ""},
-        {Glyphs48 + EveryOtherPrintable(), ""}, // all of printable ASCII: capitals get glyphs of their own
-        {Glyphs48.substr(1) + Extras, "must start with the 48 glyph characters in their order"},
-        {Glyphs48.substr(0, 20), "must start with the 48 glyph characters"},
-        {Glyphs48 + "&+&", "names '&' twice"},
-        {Glyphs48 + "x", "names 'x' twice"},
-        {Glyphs48 + "\t", "printable ASCII characters only, and character 49 is not one"},
-        {Glyphs48 + "\xC3\xA9", "printable ASCII characters only"},
-        {Glyphs48 + std::string(49, '#'), "names 49 characters after the 48; at most 48"},
+        {Extras, Extras.size(), ""},
+        {Glyphs48 + Extras, Extras.size(), ""}, // the 48 may still come first
+        {"", 0, ""},
+        {EveryOtherPrintable(), EveryOtherPrintable().size(), ""}, // capitals get glyphs of their own
+        {"\xC3\xBC\xC3\xB1\xC3\x9C\xC3\x9F\xC2\xA9", 5, ""},       // ü ñ Ü ß ©
+        {beyondLatin1(31), 31, ""},
+        {beyondLatin1(32), 31, "names '\xD0\x9F' (U+041F) past the 31 characters beyond Latin-1"},
+        {"&+&", 2, "names '&' (U+0026) twice"},
+        {"x", 0, "names 'x' (U+0078), one of the 48 glyph characters: it adds to them"},
+        {"#\t", 1, "names U+0009 is a space or a control character"},
+        {"\xC2\x85", 0, "names U+0085 is a control character"},
+        {"ab\xFF", 0, "is not UTF-8"},
+        {std::string(49, '#'), 1, "names 49 characters after the 48; at most 48"},
     };
     for (const auto& c : cases) {
-        const std::string error = charsetError(c.charset);
+        GlyphCharacters characters;
+        const std::string error = readCharset(c.charset, characters);
         if (c.error.empty())
             EXPECT_EQ(error, "") << c.charset;
         else
             EXPECT_NE(error.find(c.error), std::string::npos) << c.charset << ": " << error;
+        EXPECT_EQ(characters.size(), GlyphSetSize + c.added) << c.charset << ": the valid ones stay";
     }
+    // The codes: ASCII and Latin-1 their own, '@' and characters beyond Latin-1 the free ones between.
+    const std::vector<uint8_t> codes = extraGlyphCodes(charsetOf("@\xC3\xBC\xD0\x80#\xD0\x81"));
+    EXPECT_EQ(codes, (std::vector<uint8_t>{0x80, 0xFC, 0x81, '#', 0x82}));
 }
 
 TEST(GlyphCharset, ASheetOfExtraCellsIsCutInTheUsualLayoutOrInCellsOfOneWidth) {
@@ -568,7 +671,7 @@ TEST(GlyphCharset, TheTemplateHasRoomForTheExtrasAndReadsBackWithThemUnderTheirC
                                                               return rgb;
                                                           }()
                                                               .data())),
-                          Glyphs48 + Extras, converted, error))
+                          charsetOf(Extras), converted, error))
         << error;
     size_t at = 0;
     int pictures = 0;
@@ -585,7 +688,7 @@ TEST(GlyphCharset, TheTemplateHasRoomForTheExtrasAndReadsBackWithThemUnderTheirC
     }
     EXPECT_EQ(pictures, GlyphSetSize + static_cast<int>(Extras.size()));
     EXPECT_EQ(at, converted.size());
-    const std::vector<uint8_t> codes = extraGlyphCodes(Glyphs48 + Extras);
+    const std::vector<uint8_t> codes = extraGlyphCodes(charsetOf(Extras));
     EXPECT_EQ(std::string(codes.begin(), codes.end()), std::string("&+*#\x80=;%"))
         << "'@' ends the scroll text: its glyph goes under a code of its own";
 }
@@ -595,18 +698,54 @@ TEST(GlyphCharset, TextInTheExtendedSetTakesTheGlyphCodesAndWithoutItIsRefused) 
     const std::string path = dir.file("text.txt", {'M', 'a', 'i', 'l', ' ', '@', ' ', '#', '1', '&', '2'});
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(convertText(path, Glyphs48 + Extras, bytes, error)) << error;
+    ASSERT_TRUE(convertText(path, charsetOf(Extras), bytes, error)) << error;
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), std::string("mail \x80 #1&2@"));
     EXPECT_EQ(bytes.size(), size_t{ScrollMessageLength + 1 + ScrollBlankLength + 1 + 1});
-    EXPECT_FALSE(convertText(path, "", bytes, error));
+    EXPECT_FALSE(convertText(path, glyphSetCharacters(), bytes, error));
     EXPECT_NE(error.find("line 1, column 6: '@' (U+0040) has no glyph"), std::string::npos) << error;
-    ASSERT_TRUE(convertText(path, Glyphs48 + Extras + "M", bytes, error)) << error;
+    EXPECT_NE(error.find("\n" + path + ", line 1, column 8: '#' (U+0023) has no glyph"), std::string::npos)
+        << "each character is told: " << error;
+    ASSERT_TRUE(convertText(path, charsetOf(Extras + "M"), bytes, error)) << error;
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Mail")
         << "a capital with a glyph of its own keeps it";
-    EXPECT_FALSE(convertText(path, Glyphs48 + "@", bytes, error));
+    EXPECT_FALSE(convertText(path, charsetOf("@"), bytes, error));
     EXPECT_NE(error.find("'#' (U+0023) has no glyph; the glyphs are space and " + Glyphs48.substr(1) + "@"),
               std::string::npos)
         << error;
+}
+
+// A module cut inside its sample data loads, but is refused naming what is missing unless it is allowed.
+TEST(ModuleCheck, AModuleCutInItsSampleDataIsRefusedWithTheMissingBytesUnlessAllowed) {
+    const TempDir dir;
+    xmb::Module song;
+    song.patterns.resize(1);
+    song.patterns[0].rows = 4;
+    song.instruments.push_back(
+        xmb::instrumentWith({xmb::Sample{.frames = std::vector<int16_t>(1000, 100), .sixteenBit = true}}));
+    const std::vector<uint8_t> whole = xmb::build(song);
+    const struct {
+        size_t cut; // bytes taken off the end
+        std::string error;
+    } cases[] = {
+        {0, ""},
+        {600, "is cut short: its samples lack 600 bytes of their data"},
+        {2000, "is cut short: its samples lack 2 000 bytes of their data"}, // all of them: cut before them
+    };
+    for (const auto& c : cases) {
+        const std::string path =
+            dir.file("cut.xm", std::vector<uint8_t>(whole.begin(), whole.end() - static_cast<long>(c.cut)));
+        ModuleFacts facts;
+        std::string bytes;
+        const std::string error = checkModule(path, false, facts, bytes);
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(error.find("--allow-cut-module"), std::string::npos) << error;
+        }
+        EXPECT_EQ(checkModule(path, true, facts, bytes), "");
+        EXPECT_EQ(facts.missingSampleBytes, static_cast<int64_t>(c.cut));
+    }
 }
 
 TEST(IntroName, TheNameGivenElseTheModulesTitleElseQuarnAndOnlyAPrintableOne) {
@@ -631,11 +770,11 @@ TEST(IntroName, TheNameGivenElseTheModulesTitleElseQuarnAndOnlyAPrintableOne) {
 TEST(InputLimits, AnEndlessTextOrModuleIsRefusedAtItsLimitWithoutBeingReadWhole) {
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_FALSE(convertText("/dev/zero", "", bytes, error));
+    EXPECT_FALSE(convertText("/dev/zero", glyphSetCharacters(), bytes, error));
     EXPECT_EQ(error, "/dev/zero is larger than 2 635 bytes: the scroll text takes at most 658 characters");
     ModuleFacts facts;
     std::string module;
-    EXPECT_EQ(checkModule("/dev/urandom", facts, module),
+    EXPECT_EQ(checkModule("/dev/urandom", false, facts, module),
               "/dev/urandom is larger than 67 108 864 bytes: far larger than any XM module");
     EXPECT_TRUE(module.empty());
 }

@@ -42,10 +42,6 @@ bool toPalette(RgbImage& image, const std::string& path, std::string& errorText)
     return true;
 }
 
-std::string charsetOrGlyphSet(const std::string& charset) {
-    return charset.empty() ? std::string(GlyphSet, GlyphSetSize) : charset;
-}
-
 } // namespace
 
 size_t textFileLimit() {
@@ -75,9 +71,9 @@ bool convertSmoke(const std::string& path, std::vector<uint8_t>& bytes, std::str
     return true;
 }
 
-bool convertGlyphSheet(const std::string& path, const std::string& charset, std::vector<uint8_t>& bytes,
-                       std::string& errorText) {
-    const int cells = static_cast<int>(charsetOrGlyphSet(charset).size());
+bool convertGlyphSheet(const std::string& path, const GlyphCharacters& characters,
+                       std::vector<uint8_t>& bytes, std::string& errorText) {
+    const int cells = static_cast<int>(characters.size());
     const std::string layout = cells == GlyphSetSize
                                    ? ": one row of the 48 glyphs (--glyph-template writes one)"
                                    : ": one row of the glyphs of --charset, in its order "
@@ -107,21 +103,22 @@ bool convertGlyphSheet(const std::string& path, const std::string& charset, std:
     return true;
 }
 
-std::vector<uint8_t> extraGlyphCodes(const std::string& charset) {
-    std::vector<uint8_t> codes;
-    for (size_t i = GlyphSetSize; i < charset.size(); ++i) codes.push_back(scrollCode(charset[i]));
-    return codes;
+std::vector<uint8_t> extraGlyphCodes(const GlyphCharacters& characters) {
+    const std::string codes = glyphCodes(characters).substr(GlyphSetSize);
+    return {codes.begin(), codes.end()};
 }
 
-bool convertText(const std::string& path, const std::string& charset, std::vector<uint8_t>& bytes,
+bool convertText(const std::string& path, const GlyphCharacters& characters, std::vector<uint8_t>& bytes,
                  std::string& errorText) {
     std::string raw;
     const std::string limitReason =
         "the scroll text takes at most " + std::to_string(ScrollMessageLength) + " characters";
     if (!readInputFile(path, {textFileLimit(), limitReason}, raw, errorText)) return false;
-    const ScrollMessage read = readScrollMessage(raw, charset);
-    if (!read.error.empty()) {
-        errorText = path + ", " + read.error;
+    const ScrollMessage read = readScrollMessage(raw, characters);
+    if (!read.errors.empty()) {
+        errorText.clear();
+        for (const std::string& error : read.errors)
+            errorText += (errorText.empty() ? "" : "\n") + path + ", " + error;
         return false;
     }
     if (read.message.find_first_not_of(' ') == std::string::npos) {
@@ -134,10 +131,7 @@ bool convertText(const std::string& path, const std::string& charset, std::vecto
                     " (line breaks count as one space each)";
         return false;
     }
-    std::string message, codes;
-    for (char c : read.message) message += static_cast<char>(scrollCode(c));
-    for (char c : charsetOrGlyphSet(charset)) codes += static_cast<char>(scrollCode(c));
-    const std::string text = formatScrollText(message, codes);
+    const std::string text = formatScrollText(read.message, glyphCodes(characters));
     bytes.assign(text.begin(), text.end());
     return !bytes.empty();
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/quarn-kit/glyph_charset.h"
+
 // Each reads the file at path, checks it and converts it; false with errorText (one line) when it cannot
 // serve. Pictures must have their exact size, checked from their header before they are decoded, and turn
 // dark pixels into the key colour. No file is read past what its content can need.
@@ -13,16 +15,16 @@ bool convertTitle(const std::string& path, std::vector<uint8_t>& bytes, std::str
 bool convertLogo(const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText);
 // The smoke texture: 64 x 64, written 24-bit.
 bool convertSmoke(const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText);
-// The glyph sheet: one row of the glyphs of charset (the 48 when empty) in its order, each quantised and
-// written 8-bit, packed.
-bool convertGlyphSheet(const std::string& path, const std::string& charset, std::vector<uint8_t>& bytes,
-                       std::string& errorText);
-// The scroll text: a UTF-8 message of the characters of charset (the 48 when empty), in the scroll text's
-// form with its zero, each character as its scroll code.
-bool convertText(const std::string& path, const std::string& charset, std::vector<uint8_t>& bytes,
+// The glyph sheet: one row of the glyphs of characters in their order, each quantised and written 8-bit,
+// packed.
+bool convertGlyphSheet(const std::string& path, const GlyphCharacters& characters,
+                       std::vector<uint8_t>& bytes, std::string& errorText);
+// The scroll text: a UTF-8 message of glyph characters, in the scroll text's form with its zero, each
+// character as its glyph code. errorText holds one line for each problem.
+bool convertText(const std::string& path, const GlyphCharacters& characters, std::vector<uint8_t>& bytes,
                  std::string& errorText);
-// The sprite numbers of a charset's glyphs after the 48, one byte each, in its order.
-std::vector<uint8_t> extraGlyphCodes(const std::string& charset);
+// The sprite numbers of the glyphs after the 48, one byte each, in their order.
+std::vector<uint8_t> extraGlyphCodes(const GlyphCharacters& characters);
 // The longest a text file can be whose message still fits: every character four bytes of UTF-8 and a
 // byte-order mark before them.
 size_t textFileLimit();

@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint8_t CellShade = KeyThreshold - 4; // every other cell's background: visible, still keyed
 constexpr size_t BmpFileSizeOffset = 2;         // the file header's little-endian size field
-constexpr char FirstPrintable = '!', LastPrintable = '~';
 
 // The width of cell index in the usual layout.
 int glyphWidth(int index) {
@@ -17,25 +16,6 @@ int glyphWidth(int index) {
 }
 
 } // namespace
-
-std::string charsetError(const std::string& charset) {
-    const std::string glyphs(GlyphSet, GlyphSetSize);
-    if (charset.compare(0, glyphs.size(), glyphs) != 0 || charset.size() < glyphs.size())
-        return "must start with the 48 glyph characters in their order: space and " + glyphs.substr(1);
-    const std::string extras = charset.substr(glyphs.size());
-    if (extras.size() > MaxExtraGlyphs)
-        return "names " + std::to_string(extras.size()) + " characters after the 48; at most " +
-               std::to_string(MaxExtraGlyphs) + " may follow";
-    for (size_t i = 0; i < extras.size(); ++i) {
-        const char c = extras[i];
-        const std::string named = std::string("'") + c + "'";
-        if (c < FirstPrintable || c > LastPrintable)
-            return "may add printable ASCII characters only, and character " +
-                   std::to_string(glyphs.size() + i + 1) + " is not one";
-        if (charset.find(c) < glyphs.size() + i) return "names " + named + " twice";
-    }
-    return {};
-}
 
 int glyphSheetWidth(int cells) {
     int width = 0;

@@ -1,5 +1,5 @@
 // A glyph sheet: the glyphs side by side in one row, in load order, with no gaps. The 48 of the glyph set
-// come first; a release may add up to 48 more, naming their characters in a character set.
+// come first; a release may add up to 48 more, naming their characters with --charset.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,10 +9,6 @@
 
 inline constexpr int MaxGlyphCellWidth = 64;
 
-// Empty when charset is the 48 glyph characters in their order followed by at most 48 more printable ASCII
-// characters, none twice; else the reason. A capital named there has a glyph of its own instead of folding to
-// lower case.
-std::string charsetError(const std::string& charset);
 // The sheet's width in its usual layout: the 48 at their widths, then every extra glyph 17 wide.
 int glyphSheetWidth(int cells = 48);
 // Empty when a sheet of width x height can hold cells glyphs: the usual layout, or cells of one width side

@@ -1,6 +1,6 @@
 #include "tools/quarn-kit/intro_name.h"
 
-#include "tools/quarn-kit/scroll_message.h"
+#include "tools/quarn-kit/glyph_charset.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 // quarn-kit: checks a release's own tune, text, pictures and name and converts them into the folder of files
 // a release intro embeds; without an input, Quarn's own file stays. It also puts the made intro in its place.
-// Each problem is one line and exit 1.
+// Every problem of its inputs is told in one run, one line each, and exits 1 (2 for a wrong use).
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "tools/common/tool_main.h"
 #include "tools/quarn-kit/content_conversion.h"
 #include "tools/quarn-kit/executable_install.h"
+#include "tools/quarn-kit/glyph_charset.h"
 #include "tools/quarn-kit/glyph_sheet.h"
 #include "tools/quarn-kit/input_file.h"
 #include "tools/quarn-kit/intro_name.h"
@@ -26,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ExitFailure = FailureStatus;
 constexpr const char* ModuleFileName = "module.xm";
 constexpr const char* NameFileName = "name.txt";
 constexpr const char* GlyphCodesFileName = "glyph_codes.bin";
@@ -40,7 +42,36 @@ struct KitOptions {
     std::string baseModule = "assets/music/quarn.xm";
     std::string out, module, text, title, logo, smoke, glyphs, charset, glyphTemplate, install, installTo;
     std::optional<std::string> name;
+    bool allowCutModule = false;
 };
+
+// Every problem of a run, told together at its end: one line each, and the status of the gravest.
+struct Problems {
+    std::vector<std::string> lines;
+    int status = 0;
+};
+
+// Adds each line of text, after "what: " when what is given.
+void addProblem(Problems& problems, const std::string& what, const std::string& text,
+                int status = FailureStatus) {
+    if (text.empty()) return;
+    for (size_t from = 0; from <= text.size();) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        problems.lines.push_back((what.empty() ? "" : what + ": ") + text.substr(from, end - from));
+        from = end + 1;
+    }
+    problems.status = std::max(problems.status, status);
+}
+
+void addUsageProblem(Problems& problems, const std::string& text) {
+    addProblem(problems, "", text + " (see " + toolName + " --help)", UsageStatus);
+}
+
+int told(const Problems& problems) {
+    for (const std::string& line : problems.lines)
+        std::fprintf(stderr, "%s: %s\n", toolName.c_str(), line.c_str());
+    return problems.status;
+}
 
 using Converter = std::function<bool(const std::string&, std::vector<uint8_t>&, std::string&)>;
 
@@ -52,15 +83,16 @@ struct ContentFile {
     Converter convert;
 };
 
-int fail(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", toolName.c_str(), text.c_str());
-    return ExitFailure;
-}
-
-bool writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+// Writes bytes to path; empty, else the reason.
+std::string writeFile(const fs::path& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return "cannot write " + path.string() + ": " + std::strerror(errno);
+    const bool wrote =
+        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const int error = errno;
+    if (std::fclose(file) != 0 || !wrote)
+        return "cannot write " + path.string() + ": " + std::strerror(wrote ? errno : error);
+    return {};
 }
 
 bool readBaseFile(const KitOptions& options, const char* name, std::string& bytes, std::string& errorText) {
@@ -68,53 +100,50 @@ bool readBaseFile(const KitOptions& options, const char* name, std::string& byte
                          {BaseFileLimit, "not a file of Quarn's own"}, bytes, errorText);
 }
 
-int writeGlyphTemplate(const KitOptions& options) {
+void writeGlyphTemplate(const KitOptions& options, const GlyphCharacters& characters, Problems& problems) {
     std::string pack, errorText;
-    if (!readBaseFile(options, "glyphs.bin", pack, errorText)) return fail(errorText);
-    const int extras = static_cast<int>(options.charset.empty() ? 0 : options.charset.size() - GlyphSetSize);
+    const int extras = static_cast<int>(characters.size()) - GlyphSetSize;
     RgbImage sheet;
-    if (!glyphTemplate(std::vector<uint8_t>(pack.begin(), pack.end()), extras, sheet, errorText))
-        return fail(errorText);
+    if (!readBaseFile(options, "glyphs.bin", pack, errorText) ||
+        !glyphTemplate(std::vector<uint8_t>(pack.begin(), pack.end()), extras, sheet, errorText))
+        return addProblem(problems, "", errorText);
     if (!writePngPreview(sheet, 1, options.glyphTemplate))
-        return fail("cannot write " + options.glyphTemplate);
+        return addProblem(problems, "", "cannot write " + options.glyphTemplate);
     if (extras == 0)
         std::printf("glyph template: %s (%d x %d: the 48 glyphs in one row)\n", options.glyphTemplate.c_str(),
                     sheet.width, sheet.height);
     else
         std::printf("glyph template: %s (%d x %d: the 48 glyphs, then %d empty cells for %s)\n",
                     options.glyphTemplate.c_str(), sheet.width, sheet.height, extras,
-                    options.charset.substr(GlyphSetSize).c_str());
-    return 0;
+                    utf8Of(characters.substr(GlyphSetSize)).c_str());
 }
 
-int makeContent(const KitOptions& options) {
+void makeContent(const KitOptions& options, const GlyphCharacters& characters, Problems& problems) {
     const std::string none; // the sine table has no input: it is the same for every release
-    const std::string& charset = options.charset;
     const ContentFile files[] = {
         {"title.bmp", "title", options.title, convertTitle},
         {"logo.bmp", "logo", options.logo, convertLogo},
         {"smoke.bmp", "smoke", options.smoke, convertSmoke},
         {"glyphs.bin", "glyphs", options.glyphs,
-         [&charset](const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText) {
-             return convertGlyphSheet(path, charset, bytes, errorText);
+         [&characters](const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText) {
+             return convertGlyphSheet(path, characters, bytes, errorText);
          }},
         {"scroll_text.txt", "text", options.text,
-         [&charset](const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText) {
-             return convertText(path, charset, bytes, errorText);
+         [&characters](const std::string& path, std::vector<uint8_t>& bytes, std::string& errorText) {
+             return convertText(path, characters, bytes, errorText);
          }},
         {"sine_table.bin", "sine table", none, nullptr},
     };
-    // Everything is checked before anything is written, so a refused input leaves the folder as it was.
+    // Every input is checked, and every problem told, before anything is written: a refused run leaves the
+    // folder as it was.
     std::vector<std::string> contents;
-    std::string errorText;
     for (const ContentFile& file : files) {
-        std::string bytes;
+        std::string bytes, errorText;
         if (file.input.empty()) {
-            if (!readBaseFile(options, file.name, bytes, errorText)) return fail(errorText);
+            if (!readBaseFile(options, file.name, bytes, errorText)) addProblem(problems, "", errorText);
         } else {
             std::vector<uint8_t> converted;
-            if (!file.convert(file.input, converted, errorText))
-                return fail(std::string(file.what) + ": " + errorText);
+            if (!file.convert(file.input, converted, errorText)) addProblem(problems, file.what, errorText);
             bytes.assign(converted.begin(), converted.end());
         }
         contents.push_back(bytes);
@@ -122,35 +151,36 @@ int makeContent(const KitOptions& options) {
     const std::string modulePath = options.module.empty() ? options.baseModule : options.module;
     ModuleFacts facts;
     std::string module;
-    errorText = checkModule(modulePath, facts, module);
-    if (!errorText.empty()) return fail("module: " + errorText);
+    const std::string moduleError = checkModule(modulePath, options.allowCutModule, facts, module);
+    if (!moduleError.empty()) addProblem(problems, "module", moduleError);
     const std::string name = introNameFor(options.name, facts.title);
-    errorText = introNameError(name);
-    if (!errorText.empty()) return fail("--name: " + errorText);
-    if (!options.module.empty())
-        std::printf("module: %s plays %s on %d channel%s before it repeats\n", modulePath.c_str(),
+    const std::string nameError = introNameError(name);
+    if (!nameError.empty()) addProblem(problems, "--name", nameError);
+    if (!problems.lines.empty()) return;
+
+    if (!options.module.empty()) {
+        const std::string cut =
+            cutModuleText(facts).empty() ? "" : " (cut short: " + cutModuleText(facts) + ")";
+        std::printf("module: %s plays %s on %d channel%s before it repeats%s\n", modulePath.c_str(),
                     durationText(facts.durationFrames).c_str(), facts.channels,
-                    facts.channels == 1 ? "" : "s");
+                    facts.channels == 1 ? "" : "s", cut.c_str());
+    }
     std::printf("name: %s\n", name.c_str());
 
     std::error_code error;
     fs::create_directories(options.out, error);
-    if (error) return fail("cannot create the folder " + options.out + ": " + error.message());
-    const std::vector<uint8_t> codes = extraGlyphCodes(charset);
-    const std::pair<const char*, std::string> extras[] = {
-        {ModuleFileName, module},
-        {NameFileName, name},
-        {GlyphCodesFileName, std::string(codes.begin(), codes.end())},
-    };
-    for (size_t i = 0; i < contents.size(); ++i) {
-        if (!writeFile(fs::path(options.out) / files[i].name, contents[i]))
-            return fail("cannot write " + (fs::path(options.out) / files[i].name).string());
+    if (error)
+        return addProblem(problems, "", "cannot create the folder " + options.out + ": " + error.message());
+    const std::vector<uint8_t> codes = extraGlyphCodes(characters);
+    std::vector<std::pair<std::string, std::string>> written;
+    for (size_t i = 0; i < contents.size(); ++i) written.emplace_back(files[i].name, contents[i]);
+    written.emplace_back(ModuleFileName, module);
+    written.emplace_back(NameFileName, name);
+    written.emplace_back(GlyphCodesFileName, std::string(codes.begin(), codes.end()));
+    for (const auto& [fileName, bytes] : written) {
+        const std::string wrong = writeFile(fs::path(options.out) / fileName, bytes);
+        if (!wrong.empty()) return addProblem(problems, "", wrong);
     }
-    for (const auto& [fileName, bytes] : extras) {
-        if (!writeFile(fs::path(options.out) / fileName, bytes))
-            return fail("cannot write " + (fs::path(options.out) / fileName).string());
-    }
-    return 0;
 }
 
 } // namespace
@@ -182,21 +212,29 @@ int main(int argc, char** argv) {
     auto* installTo = app.add_option("--to", options.installTo, "Where --install puts the program");
     install->needs(installTo)->excludes(out)->excludes(glyphTemplateOption);
     installTo->needs(install);
+    app.add_flag("--allow-cut-module", options.allowCutModule,
+                 "Take a module whose sample data the file is cut before (they play as silence)");
     return runTool(toolName.c_str(), app, argc, argv, [&] {
+        Problems problems;
         if (*install) {
             std::string errorText;
-            if (!installExecutable(options.install, options.installTo, errorText)) return fail(errorText);
-            std::printf("Wrote %s\n", options.installTo.c_str());
-            return 0;
+            if (!installExecutable(options.install, options.installTo, errorText))
+                addProblem(problems, "", errorText);
+            else
+                std::printf("Wrote %s\n", options.installTo.c_str());
+            return told(problems);
         }
         if (options.out.empty() && options.glyphTemplate.empty())
-            throw CLI::RequiredError("--out or --glyph-template");
+            addUsageProblem(problems, "--out or --glyph-template is required");
         if (*charset && !*glyphs && options.glyphTemplate.empty())
-            throw UsageFailure("--charset names the cells of a --glyphs sheet: give the sheet too");
-        if (*charset) {
-            const std::string wrong = charsetError(options.charset);
-            if (!wrong.empty()) return fail("--charset " + wrong);
-        }
-        return options.glyphTemplate.empty() ? makeContent(options) : writeGlyphTemplate(options);
+            addUsageProblem(problems, "--charset names the cells of a --glyphs sheet: give the sheet too");
+        if (!problems.lines.empty()) return told(problems);
+        GlyphCharacters characters = glyphSetCharacters();
+        if (*charset) addProblem(problems, "--charset", readCharset(options.charset, characters));
+        if (problems.lines.empty() && !options.glyphTemplate.empty())
+            writeGlyphTemplate(options, characters, problems);
+        else if (options.glyphTemplate.empty())
+            makeContent(options, characters, problems);
+        return told(problems);
     });
 }

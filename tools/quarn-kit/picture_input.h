@@ -1,5 +1,5 @@
-// Reading a release's pictures: PNG through libpng, JPEG through stb_image and BMP of every common kind
-// (1, 4 and 8 bits with a palette, run-length coded, 16, 24 and 32 bits) through SDL's BMP reader.
+// Reading a release's pictures through GdkPixbuf, one decoder for PNG, JPEG, GIF (its first frame) and BMP
+// of every common kind (1, 4 and 8 bits with a palette, run-length coded, 16, 24 and 32 bits).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -14,10 +14,14 @@ using PictureSizeCheck = std::function<std::string(int width, int height)>;
 
 // Reads the picture at path into 8-bit RGB, at most limitBytes of file; false with errorText set (missing,
 // unreadable, too large a file, refused by sizeCheck, a format not read, damaged). Transparent pixels lie on
-// black, the key colour. A format that is not read gets the convert command that makes a PNG of it.
+// black, the key colour. A format that is not read gets the convert command that makes a PNG of it. The
+// decoder's memory is bounded by the file, which limitBytes bounds, and the size sizeCheck lets through.
 bool readPicture(const std::string& path, size_t limitBytes, const PictureSizeCheck& sizeCheck,
                  RgbImage& image, std::string& errorText);
-// The same for a picture already in memory, of any size; errorText is then the reason alone.
+// The same for a picture already in memory; errorText is then the reason alone.
+bool decodePicture(const std::vector<uint8_t>& bytes, const PictureSizeCheck& sizeCheck, RgbImage& image,
+                   std::string& errorText);
+// The same for a picture of any size the display loads.
 bool decodePicture(const std::vector<uint8_t>& bytes, RgbImage& image, std::string& errorText);
 // The most a picture of width x height may hold as a file: twice its size at 16 bits per RGBA component,
 // and room for the metadata a camera or an editor writes.

@@ -150,7 +150,11 @@ void printText(const nlohmann::ordered_json& info, bool withSamples) {
     line("Patterns:", number("patternsInFile") + " in the file, " + number("patternSlots") +
                           " slots (the file's and those the order list names)");
     line("Instruments:", number("instruments"));
-    line("Samples:", number("samples") + " (" + number("sampleFrames") + " frames)");
+    const int64_t missing = info["missingSampleBytes"].get<int64_t>();
+    line(
+        "Samples:",
+        number("samples") + " (" + number("sampleFrames") + " frames)" +
+            (missing > 0 ? "; cut short: " + std::to_string(missing) + " bytes of sample data missing" : ""));
     line("Frequency table:", info["frequencyTable"].get<std::string>());
     line("Default speed:", number("defaultSpeed"));
     line("Default BPM:", number("defaultBpm"));
@@ -176,7 +180,8 @@ void printText(const nlohmann::ordered_json& info, bool withSamples) {
 void showInfo(const std::string& path, const InfoOptions& options, bool several, bool first) {
     ModuleFileFacts fileFacts{};
     LoadedModule song = openModuleWithFacts(path, fileFacts);
-    const nlohmann::ordered_json facts = describe(path, *song, fileFacts.texts, fileFacts.patternsInFile);
+    nlohmann::ordered_json facts = describe(path, *song, fileFacts.texts, fileFacts.patternsInFile);
+    facts["missingSampleBytes"] = fileFacts.missingSampleBytes;
     if (options.json) {
         // A file name need not be UTF-8: its stray bytes become U+FFFD rather than a failure.
         constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;

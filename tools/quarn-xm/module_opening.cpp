@@ -65,12 +65,14 @@ const std::vector<uint8_t>& readStream(const std::string& path) {
 }
 
 // Loads the module whose bytes are those of path.
-LoadedModule loadBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+LoadedModule loadBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                       int64_t* missingSampleBytes = nullptr) {
     // An empty stream is still opened, so that it is refused as an empty file is.
     static const uint8_t nothing = 0;
     LoadReport report{};
     LoadedModule song(loadModuleFromMemory(bytes.empty() ? &nothing : bytes.data(),
                                            static_cast<int64_t>(bytes.size()), report));
+    if (missingSampleBytes) *missingSampleBytes = report.missingSampleBytes;
     if (!song)
         throw CommandFailure((path == "-" ? shownInput(path) : "'" + shownName(path) + "'") +
                              " is not a module this player accepts: " + report.reason);
@@ -169,7 +171,7 @@ LoadedModule openModuleWithFacts(const std::string& path, ModuleFileFacts& facts
     const bool stream = isStream(path);
     if (!stream) fileBytes = readWholeFile(path);
     const std::vector<uint8_t>& bytes = stream ? readStream(path) : fileBytes;
-    LoadedModule song = loadBytes(path, bytes);
+    LoadedModule song = loadBytes(path, bytes, &facts.missingSampleBytes);
     facts.texts = readModuleTexts(bytes.data(), bytes.size(), cp437Text);
     facts.patternsInFile = patternCountOf(bytes);
     return song;

@@ -28,6 +28,7 @@ LoadedModule openModuleFile(const std::string& path);
 struct ModuleFileFacts {
     ModuleTexts texts;
     int patternsInFile;
+    int64_t missingSampleBytes; // of sample data the file is cut before
 };
 // openModuleFile with the facts besides, all from one read of the file: its bytes are held only until
 // both are had.
