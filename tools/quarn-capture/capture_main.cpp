@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/embedded_assets.h"
 #include "display/back_buffer.h"
 #include "intro/music.h"
 #include "intro/scene.h"
@@ -179,9 +180,12 @@ int64_t audioFramesBefore(int64_t frame, int32_t fps) {
 }
 
 int main(int argc, char** argv) {
-    CLI::App app{"Records the Quarn intro, picture and sound, frame by frame and reproducibly.",
+    // A release's capture names its own intro.
+    CLI::App app{std::string("Records the ") + introName() +
+                     " intro, picture and sound, frame by frame and reproducibly.",
                  "quarn-capture"};
-    app.set_version_flag("--version", "quarn-capture " QUARN_VERSION);
+    app.set_version_flag("--version",
+                         std::string("quarn-capture " QUARN_VERSION " (the ") + introName() + " intro)");
     CaptureOptions options{DefaultCaptureFrames, DefaultCaptureFps, DefaultCaptureSeed, "", "", ""};
     double seconds = 0;
     auto* framesOption = app.add_option("--frames", options.frames, "Number of video frames (default 600)")
