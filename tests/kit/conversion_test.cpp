@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -815,6 +816,17 @@ TEST(ExecutableInstall, TheCopyIsExecutableAndAFailedOneLeavesTheOlderFileWhole)
     EXPECT_EQ(readBytes(older), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path))
         EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+
+    // Through a link the older intro is replaced and the link stays; a FIFO is never replaced.
+    const std::string linked = dir.file("linked", {'o', 'l', 'd'});
+    fs::create_symlink(linked, dir.path / "link");
+    ASSERT_TRUE(installExecutable(program, (dir.path / "link").string(), error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link"));
+    EXPECT_TRUE(readBytes(linked) == readBytes(program));
+    ASSERT_EQ(mkfifo((dir.path / "fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(installExecutable(program, (dir.path / "fifo").string(), error));
+    EXPECT_NE(error.find("is not a regular file (nothing was replaced)"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_fifo(dir.path / "fifo"));
 
     EXPECT_FALSE(installExecutable(program, (dir.path / "no-folder/intro").string(), error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;

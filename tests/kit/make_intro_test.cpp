@@ -47,6 +47,8 @@ const std::string FixtureCharset = std::string(GlyphSet, GlyphSetSize) + Fixture
 const std::string FixtureName = "Kit & Test Crew";
 
 const fs::path KitBuild = QUARN_KIT_BUILD;
+// The made intros lie beside the kit's build folder, not in it: that folder is the kit's own.
+const fs::path Release = KitBuild.parent_path() / "kit-release";
 const fs::path Script = fs::path(QUARN_SOURCE_TREE) / "scripts/make-intro.sh";
 
 std::string quoted(const fs::path& path) {
@@ -238,7 +240,7 @@ std::string allInputs(const std::map<std::string, fs::path>& inputs) {
 // The one intro of the suite: every input of its own, its name, and its logo above the smoke.
 std::string releaseOptions() {
     return allInputs(fixture().inputs) + " --name '" + FixtureName + "' --logo-over-smoke --capture -o " +
-           quoted(KitBuild / "release/intro");
+           quoted(Release / "intro");
 }
 
 std::string makeIntro(const std::string& arguments) {
@@ -248,11 +250,11 @@ std::string makeIntro(const std::string& arguments) {
 class MakeIntro : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        fs::remove_all(KitBuild / "release");
+        fs::remove_all(Release);
         // An older file of the same name, not executable, gives way to the intro.
-        fs::create_directories(KitBuild / "release");
-        writeBytes(KitBuild / "release/intro", "an older file");
-        fs::permissions(KitBuild / "release/intro", fs::perms(0644));
+        fs::create_directories(Release);
+        writeBytes(Release / "intro", "an older file");
+        fs::permissions(Release / "intro", fs::perms(0644));
         built = runCommand(makeIntro(releaseOptions()));
     }
     static testing_support::CommandResult built;
@@ -261,27 +263,27 @@ testing_support::CommandResult MakeIntro::built;
 
 TEST_F(MakeIntro, BuildsTheIntroAndItsCaptureAndSaysHowTheTunePlays) {
     ASSERT_EQ(built.exitStatus, 0) << built.err;
-    EXPECT_TRUE(fs::is_regular_file(KitBuild / "release/intro"));
-    EXPECT_TRUE(fs::is_regular_file(KitBuild / "release/intro-capture"));
-    EXPECT_EQ(access((KitBuild / "release/intro").c_str(), X_OK), 0) << "the intro replaced the older file";
+    EXPECT_TRUE(fs::is_regular_file(Release / "intro"));
+    EXPECT_TRUE(fs::is_regular_file(Release / "intro-capture"));
+    EXPECT_EQ(access((Release / "intro").c_str(), X_OK), 0) << "the intro replaced the older file";
     // 16 rows at speed 6 and 125 BPM: 96 ticks of 20 ms.
     EXPECT_NE(built.out.find("plays 0:01.920 on 2 channels"), std::string::npos) << built.out;
     EXPECT_NE(built.out.find("name: " + FixtureName), std::string::npos) << built.out;
     EXPECT_EQ(built.err, "")
         << "every line of progress on standard output, and no warning for a logo above the smoke";
     EXPECT_EQ(built.out.find("quarn-kit"), std::string::npos) << built.out;
-    for (const fs::directory_entry& entry : fs::directory_iterator(KitBuild / "release"))
+    for (const fs::directory_entry& entry : fs::directory_iterator(Release))
         EXPECT_NE(entry.path().filename().string().front(), '.')
             << "no temporary file is left: " << entry.path();
 }
 
 TEST_F(MakeIntro, TheIntroShowsTheFixtureTitleAndLogoScrollsItsTextAndPlaysItsTune) {
     ASSERT_EQ(built.exitStatus, 0) << built.err;
-    const fs::path frames = KitBuild / "release/frames";
-    const fs::path wav = KitBuild / "release/tune.wav";
+    const fs::path frames = Release / "frames";
+    const fs::path wav = Release / "tune.wav";
     fs::remove_all(frames);
     const auto capture =
-        runCommand(quoted(KitBuild / "release/intro-capture") + " --frames " + std::to_string(CaptureFrames) +
+        runCommand(quoted(Release / "intro-capture") + " --frames " + std::to_string(CaptureFrames) +
                    " --png " + quoted(frames) + " --wav " + quoted(wav));
     ASSERT_EQ(capture.exitStatus, 0) << capture.err;
 
@@ -336,9 +338,9 @@ TEST_F(MakeIntro, TheIntroShowsTheFixtureTitleAndLogoScrollsItsTextAndPlaysItsTu
 
 TEST_F(MakeIntro, TheIntroItselfNeedsNoFileAndShowsTheFixtureTitle) {
     ASSERT_EQ(built.exitStatus, 0) << built.err;
-    const fs::path away = KitBuild / "release/run";
+    const fs::path away = Release / "run";
     fs::create_directories(away);
-    fs::copy_file(KitBuild / "release/intro", away / "intro", fs::copy_options::overwrite_existing);
+    fs::copy_file(Release / "intro", away / "intro", fs::copy_options::overwrite_existing);
     // The content it was built from is out of reach while it runs.
     fs::rename(KitBuild / "content", KitBuild / "content-away");
     const fs::path dump = away / "last.bmp";
@@ -383,7 +385,7 @@ TEST_F(MakeIntro, TheWebFolderShowsAndPlaysInABrowserWhatTheCaptureDoes) {
     if (!available("command -v emcmake") || !available("command -v chromium") ||
         !available("/usr/bin/python3 -c 'import selenium'"))
         GTEST_SKIP() << "emscripten, chromium or python3-selenium missing";
-    const fs::path web = KitBuild / "release/web";
+    const fs::path web = Release / "web";
     const auto made = runCommand(makeIntro(releaseOptions() + " --web " + quoted(web)));
     ASSERT_EQ(made.exitStatus, 0) << made.err;
     EXPECT_NE(made.out.find("Wrote " + web.string()), std::string::npos) << made.out;
@@ -395,7 +397,7 @@ TEST_F(MakeIntro, TheWebFolderShowsAndPlaysInABrowserWhatTheCaptureDoes) {
     // capture's soundtrack, here for the kit's intro.
     const auto browser =
         runCommand("/usr/bin/python3 " + quoted(fs::path(QUARN_SOURCE_TREE) / "tests/web/browser_test.py") +
-                   " --web " + quoted(web) + " --capture " + quoted(KitBuild / "release/intro-capture") +
+                   " --web " + quoted(web) + " --capture " + quoted(Release / "intro-capture") +
                    " --module " + quoted(fixture().inputs.at("tune.xm")) +
                    " BrowserTest.test_intro_frames_equal_the_capture_and_the_console_stays_clean"
                    " BrowserTest.test_sound_waits_for_a_click_then_plays_the_render_from_the_song_start");
@@ -405,8 +407,9 @@ TEST_F(MakeIntro, TheWebFolderShowsAndPlaysInABrowserWhatTheCaptureDoes) {
 struct BadInput {
     const char* input; // which input the case replaces
     std::string bytes; // its content; empty with a path to name a missing file
-    std::string line;  // what the one line of the error says
+    std::string line;  // what the first line of the error says
     int status;
+    int lines = 1; // the problems told
 };
 
 std::string pngOf(const RgbImage& image) {
@@ -434,6 +437,12 @@ TEST_F(MakeIntro, EveryRefusedInputGivesOneLineAndAnExitStatusAndBuildsNothing) 
          "is not a module this player accepts: cut short: the file ends at byte 64, inside its song header",
          1},
         {"tune.xm", std::string(noTempo.begin(), noTempo.end()), "cannot play: it needs a BPM above 0", 1},
+        {"tune.xm", tune.substr(0, tune.size() - 20),
+         "is cut short: its samples lack 20 bytes of their data, which would play as silence "
+         "(--allow-cut-module builds it as it is)",
+         1},
+        {"text.txt", "Gr\xC3\xBC\xC3\x9F aus Z\xC3\xBCrich",
+         "line 1, column 3: '\xC3\xBC' (U+00FC) has no glyph", 1, 2}, // and 'ß': each character is told
         {"text.txt", "fine\nbut caf\xC3\xA9",
          "line 2, column 8: '\xC3\xA9' (U+00E9) has no glyph; the glyphs are space and abc", 1},
         {"text.txt", "mail me $ home", "line 1, column 9: '$' (U+0024) has no glyph", 1},
@@ -441,7 +450,7 @@ TEST_F(MakeIntro, EveryRefusedInputGivesOneLineAndAnExitStatusAndBuildsNothing) 
         {"text.txt", longText, "holds 659 characters; the scroll text takes at most 658", 1},
         {"text.txt", "\n\t \n", "holds no text to scroll", 1},
         {"title.png", pngOf(makeImage(320, 200)), "is 320 x 200 pixels; it must be 640 x 169", 1},
-        {"title.png", "GIF89a not supported", "bad-title.png: a GIF picture; `convert ", 1},
+        {"title.png", std::string("II*\0\x08\0\0\0", 8), "bad-title.png: a TIFF picture; `convert ", 1},
         {"title.png", title.substr(0, title.size() / 2), "damaged PNG", 1},
         {"logo.png", pngOf(makeImage(64, 21)), "it must be 67 x 21", 1},
         {"smoke.png", pngOf(makeImage(64, 63)), "it must be 64 x 64", 1},
@@ -463,7 +472,7 @@ TEST_F(MakeIntro, EveryRefusedInputGivesOneLineAndAnExitStatusAndBuildsNothing) 
         const fs::path out = fixture().dir / "refused-intro";
         const auto result = runCommand(makeIntro(allInputs(inputs) + " -o " + quoted(out)));
         EXPECT_EQ(result.exitStatus, c.status) << c.line << "\n" << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.lines) << result.err;
         EXPECT_NE(result.err.find(c.line), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("quarn-kit"), std::string::npos)
             << "the script speaks for its checker: " << result.err;
@@ -473,8 +482,8 @@ TEST_F(MakeIntro, EveryRefusedInputGivesOneLineAndAnExitStatusAndBuildsNothing) 
         std::string options, line;
     } refused[] = {
         {" --charset 'abc'",
-         "make-intro.sh: --charset must start with the 48 glyph characters in their order"},
-        {" --charset " + quotedCharset() + "'&'", "make-intro.sh: --charset names '&' twice"},
+         "make-intro.sh: --charset: names 'a' (U+0061), one of the 48 glyph characters: it adds to them"},
+        {" --charset " + quotedCharset() + "'&'", "make-intro.sh: --charset: names '&' (U+0026) twice"},
         {" --name ''", "make-intro.sh: --name: the name is empty"},
     };
     for (const auto& c : refused) {
@@ -482,6 +491,34 @@ TEST_F(MakeIntro, EveryRefusedInputGivesOneLineAndAnExitStatusAndBuildsNothing) 
                                                  quoted(fixture().dir / "refused-intro")));
         EXPECT_EQ(result.exitStatus, 1) << c.options;
         EXPECT_EQ(result.err.rfind(c.line, 0), 0u) << result.err;
+    }
+    // Every problem of every input in one run, each on its line: a wrong title hides nothing after it.
+    {
+        std::map<std::string, fs::path> inputs = fixture().inputs;
+        const auto replace = [&inputs](const char* input, const std::string& bytes) {
+            inputs[input] = fixture().dir / ("several-" + std::string(input));
+            writeBytes(inputs[input], bytes);
+        };
+        replace("title.png", pngOf(makeImage(320, 200)));
+        replace("logo.png", pngOf(makeImage(64, 21)));
+        replace("text.txt", "$1 \xE2\x82\xAC"
+                            "2 \xC2\xA3"
+                            "3");
+        replace("tune.xm", tune.substr(0, tune.size() - 20));
+        const auto result =
+            runCommand(makeIntro(allInputs(inputs) + " -o " + quoted(fixture().dir / "refused-intro")));
+        EXPECT_EQ(result.exitStatus, 1);
+        for (const std::string& line : std::vector<std::string>{
+                 "make-intro.sh: title: " + inputs["title.png"].string() + " is 320 x 200 pixels",
+                 "make-intro.sh: logo: " + inputs["logo.png"].string() + " is 64 x 21 pixels",
+                 "make-intro.sh: text: " + inputs["text.txt"].string() +
+                     ", line 1, column 1: '$' (U+0024) has no glyph",
+                 "column 4: '\xE2\x82\xAC' (U+20AC) has no glyph",
+                 "column 7: '\xC2\xA3' (U+00A3) has no glyph",
+                 "make-intro.sh: module: " + inputs["tune.xm"].string() + " is cut short"})
+            EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n" << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 6) << result.err;
+        EXPECT_NE(result.err.find("--glyphs with --charset adds glyphs"), std::string::npos) << result.err;
     }
     EXPECT_EQ(fs::last_write_time(intro), builtAt) << "no intro was built";
     EXPECT_TRUE(readBytes(KitBuild / "content/title.bmp") == contentBefore) << "the last good content stays";
@@ -517,7 +554,7 @@ TEST_F(MakeIntro, TheIntrosWindowIsTitledWithItsName) {
     ASSERT_EQ(built.exitStatus, 0) << built.err;
     if (!available("command -v Xvfb") || !available("command -v xdotool") || !available("command -v xprop"))
         GTEST_SKIP() << "Xvfb, xdotool or xprop missing";
-    const fs::path dir = KitBuild / "release/window";
+    const fs::path dir = Release / "window";
     fs::remove_all(dir);
     fs::create_directories(dir);
     // Xvfb names its free display through the pipe once it takes clients; xdotool waits for the window.
@@ -527,7 +564,7 @@ TEST_F(MakeIntro, TheIntrosWindowIsTitledWithItsName) {
         "{ Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>display 2>/dev/null & server=$!; } && "
         "read -r number <display && export DISPLAY=:$number && "
         "{ SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
-        quoted(KitBuild / "release/intro") +
+        quoted(Release / "intro") +
         " 2>/dev/null & "
         "intro=$!; } && "
         "window=$(timeout 120 xdotool search --sync --name '^" +
@@ -580,6 +617,38 @@ TEST_F(MakeIntro, TheScriptsOwnMannersHelpJobsAndOutputsItRefusesBeforeBuilding)
     }
     EXPECT_TRUE(readBytes(fixture().inputs.at("text.txt")) == textBefore);
     EXPECT_TRUE(fs::is_symlink(link));
+
+    // An output that is a device or a FIFO is never replaced, and a folder the kit did not make is not
+    // built in: its files stay.
+    const fs::path fifo = fixture().dir / "fifo";
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const fs::path foreign = fixture().dir / "someone-elses";
+    fs::create_directories(foreign / "content");
+    writeBytes(foreign / "content/notes.txt", "mine");
+    const struct {
+        std::string arguments, line;
+    } notOurs[] = {
+        {" -o /dev/null",
+         "make-intro.sh: -o: /dev/null exists and is not a regular file; refusing to replace it\n"},
+        {" -o " + quoted(fifo), "make-intro.sh: -o: " + fifo.string() +
+                                    " exists and is not a regular file; refusing to replace it\n"},
+    };
+    for (const auto& c : notOurs) {
+        const auto result = runCommand(makeIntro(allInputs(fixture().inputs) + c.arguments));
+        EXPECT_EQ(result.exitStatus, 2) << c.arguments;
+        EXPECT_EQ(result.err, c.line);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    const auto intoForeign =
+        runCommand("bash " + quoted(Script) + " --build-dir " + quoted(foreign) +
+                   allInputs(fixture().inputs) + " -o " + quoted(fixture().dir / "refused-intro"));
+    EXPECT_EQ(intoForeign.exitStatus, 2);
+    EXPECT_EQ(intoForeign.err,
+              "make-intro.sh: --build-dir: " + foreign.string() +
+                  " is a folder the kit did not make (no .quarn-kit-build in it); name a new or "
+                  "empty one\n");
+    EXPECT_EQ(readBytes(foreign / "content/notes.txt"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
     // The build-jobs setting is read from JOBS, like the other scripts', and checked.
     const auto badJobs =
         runCommand("JOBS=many bash " + quoted(Script) + " --build-dir " + quoted(KitBuild) +
@@ -589,12 +658,108 @@ TEST_F(MakeIntro, TheScriptsOwnMannersHelpJobsAndOutputsItRefusesBeforeBuilding)
     EXPECT_EQ(fs::last_write_time(intro), builtAt) << "nothing was built";
 }
 
+// The names in folder that start with a dot or with prefix: what a run may have left behind.
+std::vector<std::string> leftIn(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 || (name.front() == '.' && name != ".quarn-kit-build"))
+            left.push_back(name);
+    }
+    return left;
+}
+
+// Stopped in the middle of the intro's build, or failing on a full disk at its last step, the run says so
+// in one line with its status, leaves the older intro whole (through a link to it, too) and no temporary.
+// The build is held by a stand-in for cmake that never ends its build of the intro, so that the stop lands
+// in it for certain.
+TEST_F(MakeIntro, AStopOrAFullDiskLeavesTheOlderIntroWholeAndNoTemporary) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    const fs::path dir = Release / "stops";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    const auto realCmake = runCommand("command -v cmake");
+    ASSERT_EQ(realCmake.exitStatus, 0);
+    writeBytes(dir / "bin/cmake", "#!/bin/bash\n"
+                                  "case \" $* \" in *\" --build \"*\" --target quarn \"*) : "
+                                  ">\"$HOLD_READY\"; exec sleep infinity ;; esac\n"
+                                  "exec " +
+                                      realCmake.out.substr(0, realCmake.out.find('\n')) + " \"$@\"\n");
+    fs::permissions(dir / "bin/cmake", fs::perms(0755));
+    const fs::path older = dir / "intro", link = dir / "intro-link";
+    const std::string olderBytes = "an older intro";
+    fs::create_symlink(older, link);
+    const struct {
+        int signal;
+        int status;
+    } stops[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : stops) {
+        SCOPED_TRACE(c.signal);
+        writeBytes(older, olderBytes);
+        fs::remove(dir / "ready");
+        const fs::path errors = dir / "errors.txt";
+        std::string options = releaseOptions();
+        options = options.substr(0, options.rfind(" -o ")) + " -o " + quoted(link);
+        const std::vector<std::string> command = {"bash", "-c", "exec " + makeIntro(options)};
+        testing_support::RunningChild run{
+            testing_support::spawn(command,
+                                   {{"PATH", (dir / "bin").string() + ":" + std::getenv("PATH")},
+                                    {"HOLD_READY", (dir / "ready").string()}},
+                                   errors.string())};
+        ASSERT_TRUE(
+            testing_support::waitForEntry(dir.string(), "ready", run.pid, testing_support::ChildGuard));
+        kill(run.pid, c.signal);
+        EXPECT_EQ(run.waitForExit(), c.status);
+        const std::vector<uint8_t> said = readBytes(errors);
+        EXPECT_EQ(std::string(said.begin(), said.end()), "make-intro.sh: stopped\n");
+        EXPECT_EQ(readBytes(older), std::vector<uint8_t>(olderBytes.begin(), olderBytes.end()));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(leftIn(KitBuild, "content-new"), std::vector<std::string>{});
+        EXPECT_EQ(leftIn(dir, "intro."), std::vector<std::string>{});
+    }
+
+    // A disk too small for the intro: a small tmpfs as root, a file size limit otherwise.
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    const bool mounted =
+        getuid() == 0 && runCommand("mount -t tmpfs -o size=256k tmpfs " + quoted(disk)).exitStatus == 0;
+    writeBytes(disk / "intro", olderBytes);
+    const std::string limit = mounted ? "" : "ulimit -f 256 && ";
+    const auto full =
+        runCommand(limit + makeIntro(releaseOptions().substr(0, releaseOptions().find(" --capture")) +
+                                     " -o " + quoted(disk / "intro")));
+    EXPECT_EQ(full.exitStatus, 1);
+    EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+    EXPECT_NE(full.err.find("make-intro.sh: cannot write " + (disk / "intro").string() + ": " +
+                            (mounted ? "No space left on device" : "File too large") +
+                            " (nothing was replaced)"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(readBytes(disk / "intro"), std::vector<uint8_t>(olderBytes.begin(), olderBytes.end()));
+    EXPECT_EQ(leftIn(disk, "intro."), std::vector<std::string>{});
+    if (mounted) runCommand("umount " + quoted(disk));
+}
+
+// A pipe as an input (a process substitution) is read as a file is: the same text, the same intro.
+TEST_F(MakeIntro, AProcessSubstitutionIsReadAsAnInput) {
+    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    const fs::path runner = Release / "through-a-pipe.sh";
+    std::string options = releaseOptions();
+    const std::string text = " --text " + quoted(fixture().inputs.at("text.txt"));
+    options.replace(options.find(text), text.size(),
+                    " --text <(cat " + quoted(fixture().inputs.at("text.txt")) + ")");
+    writeBytes(runner, makeIntro(options) + "\n");
+    const auto run = runCommand("bash " + quoted(runner));
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
 // Made again over the intro while it runs: the running one keeps its file and the new one takes its name.
 TEST_F(MakeIntro, MakingTheIntroAgainOverTheRunningOneReplacesItWithoutRebuilding) {
     ASSERT_EQ(built.exitStatus, 0) << built.err;
     const fs::path intro = KitBuild / "intro/quarn";
     const auto builtAt = fs::last_write_time(intro);
-    const fs::path out = KitBuild / "release/intro";
+    const fs::path out = Release / "intro";
     const auto run =
         runCommand("{ env DISPLAY= SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + quoted(out) +
                    " >/dev/null 2>&1 & running=$!; } && " + makeIntro(releaseOptions()) +

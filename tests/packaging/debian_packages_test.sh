@@ -67,8 +67,8 @@ run() { # what a command prints; a failure with its output when its status is no
     printf '%s' "$out"
 }
 [[ $(run "$root/usr/bin/quarn-xm" --version) == "quarn-xm $version"* ]] || fail "quarn-xm --version"
-[[ $(run "$root/usr/bin/quarn" --version) == "quarn $version" ]] || fail "quarn --version"
-[[ $(run "$root/usr/bin/quarn-capture" --version) == "quarn-capture $version" ]] || fail "quarn-capture --version"
+[[ $(run "$root/usr/bin/quarn" --version) == "quarn $version (the Quarn intro)" ]] || fail "quarn --version"
+[[ $(run "$root/usr/bin/quarn-capture" --version) == "quarn-capture $version (the Quarn intro)" ]] || fail "quarn-capture --version"
 [[ $(run "$root/usr/bin/quarn-xm" info "$module") == *"Duration:"* ]] || fail "quarn-xm info"
 # play finds its audio module in the unpacked tree, from its own folder
 SDL_AUDIODRIVER=dummy run "$root/usr/bin/quarn-xm" play -q "$module" --seconds 0.05 </dev/null >/dev/null

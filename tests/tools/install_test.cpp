@@ -36,7 +36,7 @@ TEST(Install, PutsTheIntroAndBothToolsIntoPrefixBin) {
     }
     const auto capture = testing_support::runCommand(prefix + "/bin/quarn-capture --version");
     EXPECT_EQ(capture.exitStatus, 0);
-    EXPECT_EQ(capture.out, "quarn-capture 1.1.0\n");
+    EXPECT_EQ(capture.out, "quarn-capture 1.1.0 (the Quarn intro)\n");
     EXPECT_EQ(std::system(("rm -rf '" + prefix + "'").c_str()), 0);
 }
 

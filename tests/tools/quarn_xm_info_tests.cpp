@@ -260,6 +260,28 @@ TEST_F(QuarnXmInfo, SongThatCannotPlayHasNoDuration) {
     EXPECT_EQ(info["durationFrames"], 0);
 }
 
+// A file cut inside its sample data loads with what is there, and info says what is missing.
+TEST_F(QuarnXmInfo, AModuleCutInItsSampleDataIsToldCutShort) {
+    xmb::Module m;
+    m.patterns.resize(1);
+    m.instruments.push_back(
+        xmb::instrumentWith({xmb::Sample{.frames = std::vector<int16_t>(100, 7), .sixteenBit = true}}));
+    const std::vector<uint8_t> whole = xmb::build(m);
+    const std::string cut = file("cut.xm");
+    ASSERT_TRUE(xmb::writeFile(cut, std::vector<uint8_t>(whole.begin(), whole.end() - 50)));
+    const auto text = xm("info " + cut);
+    const auto json = xm("info --json " + cut);
+    const auto wholeText = xm("info " + good);
+    std::remove(cut.c_str());
+    ASSERT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_NE(text.out.find("Samples:          1 (75 frames); cut short: 50 bytes of sample data missing"),
+              std::string::npos)
+        << text.out;
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["missingSampleBytes"], 50);
+    EXPECT_EQ(wholeText.out.find("cut short"), std::string::npos) << wholeText.out;
+}
+
 TEST_F(QuarnXmInfo, FailuresSayOneClearLineAndExitWithTheirStatus) {
     struct Case {
         std::string args;

@@ -760,8 +760,8 @@ class BrowserTest(unittest.TestCase):
                 self.driver.get('file://' + os.path.join(folder, page))
                 line = self.driver.find_element(By.ID, 'line')
                 WebDriverWait(self.driver, PAGE_TIMEOUT).until(lambda driver: line.is_displayed())
-                self.assertEqual(line.text, 'This page must be served, not opened from the disk: run bash '
-                                 'scripts/serve-web.sh %s and open the address it prints.' % folder)
+                self.assertEqual(line.text, 'This page must be served, not opened from the disk: run python3 -m '
+                                 'http.server -d %s and open http://localhost:8000/%s.' % (folder, page))
                 needing = self.driver.find_elements(By.CSS_SELECTOR, '[data-needs-program]')
                 self.assertEqual([part.is_displayed() for part in needing], [False])
                 self.assertEqual(self.console_problems(), [])

@@ -14,6 +14,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "assets/embedded_assets.h"
 #include "display/back_buffer.h"
 #include "intro/music.h"
 #include "intro/scene.h"
@@ -201,9 +202,12 @@ int64_t audioFramesBefore(int64_t frame, int32_t fps) {
 }
 
 int main(int argc, char** argv) {
-    CLI::App app{"Records the Quarn intro, picture and sound, frame by frame and reproducibly.",
+    // A release's capture names its own intro.
+    CLI::App app{std::string("Records the ") + introName() +
+                     " intro, picture and sound, frame by frame and reproducibly.",
                  "quarn-capture"};
-    app.set_version_flag("-V,--version", "quarn-capture " QUARN_VERSION);
+    app.set_version_flag("-V,--version",
+                         std::string("quarn-capture " QUARN_VERSION " (the ") + introName() + " intro)");
     addQuietFlag(app);
     app.footer(ExitStatusHelp);
     CaptureOptions options{DefaultCaptureFrames, DefaultCaptureFps, DefaultCaptureSeed, "", "", ""};

@@ -45,7 +45,17 @@ bool installExecutable(const std::string& from, const std::string& to, std::stri
         errorText = "cannot read " + from + ": " + std::strerror(errno);
         return false;
     }
-    const std::filesystem::path target(to);
+    // A link is followed, so that the intro it names is replaced and the link stays; a device or a FIFO is
+    // never replaced.
+    std::error_code ignored;
+    const std::filesystem::path target = std::filesystem::is_symlink(to, ignored)
+                                             ? std::filesystem::weakly_canonical(to, ignored)
+                                             : std::filesystem::path(to);
+    if (std::filesystem::exists(target, ignored) && !std::filesystem::is_regular_file(target, ignored)) {
+        errorText = "cannot write " + to + ": it is not a regular file (nothing was replaced)";
+        close(in);
+        return false;
+    }
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int out = mkstemp(temporary.data());
@@ -62,7 +72,7 @@ bool installExecutable(const std::string& from, const std::string& to, std::stri
     if (written && (fchmod(out, ExecutableMode & ~mask) != 0 || fsync(out) != 0))
         written = false, error = errno;
     if (close(out) != 0 && written) written = false, error = errno;
-    if (written && rename(temporary.c_str(), to.c_str()) != 0) written = false, error = errno;
+    if (written && rename(temporary.c_str(), target.c_str()) != 0) written = false, error = errno;
     if (!written) {
         std::remove(temporary.c_str());
         errorText =

@@ -456,13 +456,16 @@ var QuarnWeb = (function () {
     }
 
     // Opened from the disk, the browser refuses to fetch quarn.wasm: the program is not even asked for, and
-    // the line says how to serve the page instead of what needs the program.
+    // the line says how to serve the page instead of what needs the program. A release's folder holds no
+    // script of ours, so the line names a server every machine with Python has.
     if (window.location.protocol === 'file:') {
         Module['instantiateWasm'] = () => {
-            const folder = decodeURIComponent(window.location.pathname.replace(/\/[^/]*$/, '')) || '.';
+            const path = decodeURIComponent(window.location.pathname);
+            const folder = path.replace(/\/[^/]*$/, '') || '.';
+            const page = path.replace(/^.*\//, '');
             for (const part of document.querySelectorAll('[data-needs-program]')) part.hidden = true;
-            fail('This page must be served, not opened from the disk: run bash scripts/serve-web.sh ' + folder +
-                 ' and open the address it prints.');
+            fail('This page must be served, not opened from the disk: run python3 -m http.server -d ' + folder +
+                 ' and open http://localhost:8000/' + page + '.');
             return {}; // the program never arrives: nothing starts
         };
     }
