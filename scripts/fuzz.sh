@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes for a bounded time: scripts/fuzz.sh BUILD_DIR [SECONDS] [TARGET] (default 60 seconds, the module
-# loader's fuzz_load_module; fuzz_read_picture is the kit's picture reader). Starts from the seed corpus the
-# build wrote and the files of assets/ of the target's kind; exits non-zero on a crash, leak, sanitizer
-# report or broken promise, leaving the input as BUILD_DIR/fuzz/crash-*.
+# loader's fuzz_load_module; fuzz_xm_api is the C library's calls, fuzz_read_picture the kit's picture
+# reader). Starts from the seed corpus the build wrote and the files of assets/ of the target's kind; exits
+# non-zero on a crash, leak, sanitizer report or broken promise, leaving the input as BUILD_DIR/fuzz/crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: scripts/fuzz.sh BUILD_DIR [SECONDS] [TARGET]}
@@ -21,6 +21,24 @@ case "$target" in
         [ -d "$seeds" ] || { echo "fuzz.sh: build the target fuzz_load_module in $build first" >&2; exit 1; }
         cp "$seeds"/* "$work"/
         find assets -name '*.xm' -exec cp {} "$work"/ \; 2>/dev/null || true
+        ;;
+    fuzz_xm_api)
+        # The loader's seeds, each behind a script of calls: the first byte the rate, then 12 steps of three.
+        seeds="$build/fuzz/corpus"
+        [ -d "$seeds" ] || { echo "fuzz.sh: build the target fuzz_xm_api in $build first" >&2; exit 1; }
+        /usr/bin/python3 - "$seeds" "$work" assets/music/quarn.xm <<'PY'
+import os, sys
+seeds, out, tune = sys.argv[1:]
+scripts = [bytes([0] + [0, 3, 200, 9, 0, 0, 2, 1, 0, 1, 2, 0, 3, 1, 2, 10, 0, 0, 7, 1, 0, 0, 255, 255,
+                        4, 0, 5, 6, 200, 0, 8, 1, 0, 9, 0, 0]),
+           bytes([3] + [1, 16, 0, 2, 0, 50, 0, 0, 17, 3, 0, 0, 10, 1, 0, 7, 255, 0, 0, 64, 0, 1, 1, 0,
+                        8, 0, 0, 0, 32, 0, 2, 0, 10, 9, 0, 0])]
+modules = [os.path.join(seeds, name) for name in sorted(os.listdir(seeds))] + [tune]
+for i, path in enumerate(modules):
+    body = open(path, "rb").read()
+    for j, script in enumerate(scripts):
+        open(os.path.join(out, "api-%d-%d" % (i, j)), "wb").write(script + body)
+PY
         ;;
     fuzz_read_picture)
         # Quarn's own BMPs, and a small picture in each format and common kind the reader takes.

@@ -43,8 +43,10 @@ if [ -f fuzz/CMakeLists.txt ]; then
     step "Fuzzing the module loader (bounded)"
     cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DQUARN_FUZZ=ON -DQUARN_TESTS=OFF -DQUARN_BENCHMARKS=OFF >/dev/null
-    cmake --build build-fuzz --target fuzz_load_module fuzz_read_picture -j"$jobs"
+    cmake --build build-fuzz --target fuzz_load_module fuzz_xm_api fuzz_read_picture -j"$jobs"
     scripts/fuzz.sh build-fuzz "${QUARN_FUZZ_SECONDS:-60}"
+    step "Fuzzing the C library's calls (bounded)"
+    scripts/fuzz.sh build-fuzz "${QUARN_FUZZ_SECONDS:-60}" fuzz_xm_api
     step "Fuzzing the kit's picture reader (bounded)"
     scripts/fuzz.sh build-fuzz "${QUARN_FUZZ_SECONDS:-60}" fuzz_read_picture
 fi

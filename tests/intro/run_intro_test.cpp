@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/display.h"
@@ -64,6 +65,8 @@ TEST_F(RunIntroTest, EscapeHeldAtStartEndsAfterOnePassWhoseFrameIsNeverShown) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     PresentLog log{};
     setPresentHook(pressEscapeOnFirstPresent, &log);
+    // A sanitizer's runtime starts a helper with the first thread: one is started first, not to count it.
+    std::thread([] {}).join();
     const long threadsBefore = threadCount();
     testing::internal::CaptureStderr();
     EXPECT_EQ(runIntro(), 0);
