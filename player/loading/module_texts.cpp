@@ -1,29 +1,33 @@
 #include "player/loading/module_texts.h"
 
+#include "player/loading/xm_layout.h"
+
 namespace {
+
+// The shared offsets, in the unsigned sizes this reader counts in.
+constexpr size_t VersionOffset = xm_layout::VersionOffset;
+constexpr uint32_t FirstInterleavedVersion = xm_layout::FirstInterleavedVersion;
+constexpr size_t HeaderSizeOffset = xm_layout::HeaderSizeOffset;
+constexpr size_t PatternCountOffset = xm_layout::PatternCountOffset;
+constexpr uint32_t MaxInstruments = xm_layout::MaxInstruments;
+constexpr size_t PackedSizeOffset = xm_layout::PackedSizeOffset;
+constexpr size_t InstrumentsFirstPackedSizeOffset = xm_layout::InstrumentsFirstPackedSizeOffset;
+constexpr uint32_t AdpcmMark = xm_layout::AdpcmMark;
+constexpr size_t SampleNameLength = xm_layout::NameLength;
+constexpr size_t InstrumentNameLength = xm_layout::NameLength;
 
 constexpr size_t TitleOffset = 17;
 constexpr size_t TitleLength = 20;
 constexpr size_t TrackerOffset = 38;
 constexpr size_t TrackerLength = 20;
-constexpr size_t VersionOffset = 58;
-constexpr uint32_t FirstInterleavedVersion = 0x0103; // before it, all instruments come before the patterns
-constexpr size_t HeaderSizeOffset = 60;              // the header size counts from here
-constexpr size_t PatternCountOffset = 70;
 constexpr size_t InstrumentCountOffset = 72;
-constexpr uint32_t MaxInstruments = 128;
-constexpr size_t PackedSizeOffset = 7;                 // in a pattern header, after its length
-constexpr size_t InstrumentsFirstPackedSizeOffset = 6; // rows take one byte there
 constexpr size_t InstrumentNameOffset = 4;
-constexpr size_t InstrumentNameLength = 22;
 constexpr size_t SampleCountOffset = 27;
 constexpr size_t SampleHeaderBytes = 40;
 constexpr size_t SampleTypeOffset = 14;
 constexpr size_t SampleReservedOffset = 17;
 constexpr size_t SampleNameOffset = 18;
-constexpr size_t SampleNameLength = 22;
 constexpr uint32_t SixteenBitType = 0x10;
-constexpr uint32_t AdpcmMark = 0xAD;
 constexpr uint64_t AdpcmTableBytes = 16;
 
 // Little-endian reads that count missing bytes as 0.

@@ -8,29 +8,30 @@
 
 #include "player/loading/module_loader.h"
 #include "player/loading/sample_preparation.h"
+#include "player/loading/xm_layout.h"
 #include "player/loading/xm_signature.h"
 
 namespace {
-constexpr int32_t VersionOffset = 58;
-constexpr int32_t HeaderSizeOffset = 60;             // the header size counts from here
-constexpr int32_t MinimumHeaderSize = 20;            // the song fields up to the order table
-constexpr uint16_t InstrumentsFirstVersion = 0x0102; // instruments, patterns, then all sample data
-constexpr uint16_t FirstInterleavedVersion = 0x0103; // patterns, then each instrument with its data
-constexpr uint16_t NewestVersion = 0x0104;
+
+using xm_layout::AdpcmMark;
+using xm_layout::FirstInterleavedVersion;
+using xm_layout::HeaderSizeOffset;
+using xm_layout::InstrumentsFirstPatternFields;
+using xm_layout::InstrumentsFirstVersion;
+using xm_layout::MaxInstruments;
+using xm_layout::NewestVersion;
+using xm_layout::PatternHeaderFields;
+using xm_layout::VersionOffset;
+constexpr int32_t MinimumHeaderSize = 20; // the song fields up to the order table
 constexpr uint8_t InitialGlobalVolume = 64;
 constexpr int16_t MaxDefaultSpeed = 31;  // a larger value would be a tempo in the trackers' terms
 constexpr int16_t MaxDefaultBpm = 255;   // the top of the trackers' tempo range
 constexpr int32_t MaxPatternSlots = 256; // an order table entry names at most pattern 255
 constexpr int32_t MaxPatternRows = 256;
-constexpr int32_t MissingPatternRows = 64;            // rows of a pattern the file does not supply
-constexpr int64_t PatternHeaderFields = 9;            // length, packing type, rows (2), packed size
-constexpr int64_t InstrumentsFirstPatternFields = 8;  // the same with rows - 1 in one byte
-constexpr int32_t MaxInstruments = HighestInstrument; // a cell names at most instrument 128
+constexpr int32_t MissingPatternRows = 64; // rows of a pattern the file does not supply
 constexpr int32_t InstrumentNameAndType = 23;
 constexpr int32_t InstrumentFieldsWithoutSamples = 29; // up to and with the sample count
 constexpr int32_t InstrumentFieldsWithSamples = 241;   // up to and with the fadeout
-constexpr int32_t SampleNameSize = 22;
-constexpr uint8_t AdpcmMark = 0xAD; // in a sample header's reserved byte: 4-bit ADPCM data
 constexpr uint8_t PackedCellFlag = 0x80;
 constexpr int CellFieldCount = 5; // note, instrument, volume column, effect, parameter
 
@@ -275,7 +276,7 @@ bool readSampleHeader(XmInput& in, Sample& sample) {
     sample.panning = read8(in);
     sample.relativeNote = static_cast<int8_t>(read8(in));
     const uint8_t reserved = read8(in);
-    skip(in, SampleNameSize);
+    skip(in, xm_layout::NameLength);
     return reserved == AdpcmMark && sample.bitsPerSample == 8;
 }
 

@@ -14,13 +14,14 @@
 
 #include "player/loading/cp437_text.h"
 #include "player/loading/file_stream.h"
+#include "player/loading/xm_layout.h"
 #include "player/loading/xm_signature.h"
 #include "tools/common/file_messages.h"
 #include "tools/quarn-xm/commands.h"
 
 namespace {
 
-constexpr size_t PatternCountOffset = 70;
+constexpr size_t PatternCountOffset = xm_layout::PatternCountOffset;
 constexpr size_t FirstReadBytes = size_t{1} << 16;
 
 // A stream gives its bytes once: those of the last one read serve the texts asked for after its load.
