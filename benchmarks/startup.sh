@@ -5,31 +5,12 @@
 # Usage: benchmarks/startup.sh [--build-dir DIR] [--runs N] [FILE]   (defaults: build, 200, the intro's tune)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=build
-runs=200
-song=assets/music/quarn.xm
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --build-dir) build_dir=${2:?--build-dir needs a folder}; shift 2 ;;
-        --runs) runs=${2:?--runs needs a number}; shift 2 ;;
-        -*) echo "usage: benchmarks/startup.sh [--build-dir DIR] [--runs N] [FILE]" >&2; exit 2 ;;
-        *) song=$1; shift ;;
-    esac
-done
-xm="$build_dir/tools/quarn-xm/quarn-xm"
-[ -x "$xm" ] || { echo "benchmarks/startup.sh: no $xm; build the tree first" >&2; exit 1; }
-[ -r "$song" ] || { echo "benchmarks/startup.sh: cannot read $song" >&2; exit 1; }
+. benchmarks/script_options.sh
+parse_script_options benchmarks/startup.sh 200 "$@"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarn-startup-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/startup_floor" benchmarks/startup_floor.c
 
-# Microseconds of one run of the command, taken from the shell's own clock (no process to read it).
-time_once() {
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    local end=$EPOCHREALTIME
-    echo $(( (${end/./} - ${start/./}) ))
-}
 
 floor_times=() xm_times=() null_times=()
 "$work/startup_floor" "$song" "$work/floor.out"
@@ -40,12 +21,6 @@ for ((i = 0; i < runs; ++i)); do
     null_times+=("$(time_once "$xm" render "$song" -o /dev/null --seconds 0.001)")
 done
 
-# median fastest slowest, in milliseconds with two decimals
-summary() {
-    sort -n | awk '{ t[NR] = $1 } END {
-        m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-        printf "%8.2f %8.2f %8.2f", m / 1000, t[1] / 1000, t[NR] / 1000 }'
-}
 libraries=$(ldd "$xm" | grep -vc 'linux-vdso')
 echo "start-up of one process, $runs runs each, in turn (ms):"
 printf "%-44s %8s %8s %8s\n" "" median fastest slowest

@@ -1,11 +1,12 @@
 // quarn-xm render as a user runs it: encoded formats read back through libsndfile, folders of songs
-// rendered side by side, what happens to existing files, and modules that come through a pipe.
+// rendered side by side on threads, what happens to existing files, and modules that come through a pipe.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -45,7 +46,7 @@ Decoded decode(const std::string& path) {
 
 double rmsOf(const std::vector<int16_t>& samples) {
     double sum = 0.0;
-    for (int16_t value : samples) sum += double{value} * value;
+    for (int16_t value : samples) sum += static_cast<double>(value) * value;
     return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
@@ -100,6 +101,75 @@ TEST_F(QuarnXmRender, FlacHoldsTheWavRenderSampleForSampleAndEveryFormatTheTitle
         std::remove(path.c_str());
     }
     EXPECT_EQ(listing(folder), "plain.wav\nsong.xm\n") << "no temporary file is left";
+}
+
+TEST_F(QuarnXmRender, ARateGivesTheFileThatRateAndTheSongItsLengthInItsFrames) {
+    const std::string plain = folder + "/plain.wav";
+    const std::vector<uint8_t> reference = rendered(song, plain);
+    EXPECT_TRUE(rendered(song + " --rate 44100", folder + "/same.wav") == reference) << "today's bytes";
+    const Decoded atDefault = decode(plain);
+    constexpr int TickFramesPerHertz100 = 2; // a tick at 125 BPM lasts rate / 50 frames
+    for (const int rate : {8000, 22050, 48000, 96000, 192000}) {
+        SCOPED_TRACE(rate);
+        const std::string path = folder + "/rate.wav";
+        const auto result =
+            runCommand(tool() + "render " + song + " --rate " + std::to_string(rate) + " -o " + path);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, path + ": 0:03.840, no clipped samples\n");
+        const Decoded decoded = decode(path);
+        EXPECT_EQ(decoded.rate, rate);
+        EXPECT_EQ(decoded.samples.size(),
+                  size_t{2} * 32 * 6 * static_cast<size_t>(rate * TickFramesPerHertz100 / 100));
+        EXPECT_NEAR(rmsOf(decoded.samples), rmsOf(atDefault.samples), rmsOf(atDefault.samples) / 10);
+    }
+    // FLAC holds the WAV's frames at the rate; Opus holds 48 000 Hz whatever the song was rendered at.
+    rendered(song + " --rate 22050", folder + "/low.wav");
+    const Decoded low = decode(folder + "/low.wav");
+    const Decoded flac =
+        decode((rendered(song + " --rate 22050", folder + "/low.flac"), folder + "/low.flac"));
+    EXPECT_EQ(flac.rate, 22050);
+    EXPECT_TRUE(flac.samples == low.samples);
+    const Decoded opus =
+        decode((rendered(song + " --rate 22050", folder + "/low.opus"), folder + "/low.opus"));
+    EXPECT_EQ(opus.rate, 48000);
+    EXPECT_NEAR(static_cast<double>(opus.samples.size()) / 2, 3.84 * 48000, 48000 * 0.03);
+}
+
+TEST_F(QuarnXmRender, FloatFramesAreTheSixteenBitOnesUnclippedAndRefusedWhereTheFormatTakesNone) {
+    const Decoded shorts =
+        decode((rendered(song + " --gain 24", folder + "/loud.wav"), folder + "/loud.wav"));
+    const auto result =
+        runCommand(tool() + "render " + song + " --gain 24 --float -o " + folder + "/float.wav");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("samples beyond full scale (kept in float; a gain of"), std::string::npos)
+        << result.out;
+    SF_INFO info{};
+    SNDFILE* file = sf_open((folder + "/float.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    std::vector<float> floats(static_cast<size_t>(info.frames) * 2);
+    EXPECT_EQ(sf_readf_float(file, floats.data(), info.frames), info.frames);
+    sf_close(file);
+    ASSERT_EQ(floats.size(), shorts.samples.size());
+    int beyond = 0, apart = 0;
+    for (size_t i = 0; i < floats.size(); ++i) {
+        const double value = floats[i] * 32768.0;
+        beyond += std::fabs(value) > 32768.0;
+        const double clipped = std::clamp(value, -32768.0, 32767.0);
+        apart += std::fabs(clipped - shorts.samples[i]) > 1.0;
+    }
+    EXPECT_GT(beyond, 0) << "a loud song keeps what 16 bits clip";
+    EXPECT_EQ(apart, 0) << "within the full scale every value is the 16-bit one";
+    for (const char* extension : {"flac", "ogg", "opus", "mp3"}) {
+        SCOPED_TRACE(extension);
+        const std::string path = folder + "/song." + extension;
+        const auto refused = runCommand(tool() + "render " + song + " --float -o " + path);
+        EXPECT_EQ(refused.exitStatus, 2);
+        EXPECT_EQ(refused.err,
+                  std::string("quarn-xm render: --float: 32-bit float frames go into .wav and .raw files; ") +
+                      extension + " is written from 16-bit frames (see quarn-xm render --help)\n");
+        EXPECT_NE(access(path.c_str(), F_OK), 0);
+    }
 }
 
 TEST_F(QuarnXmRender, LossyFormatsKeepTheLengthAndTheLevel) {
@@ -178,7 +248,9 @@ TEST_F(QuarnXmRender, AReplacedFileKeepsItsModeAndOwner) {
     ASSERT_TRUE(std::ofstream(path) << "old");
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0); // the superuser may give it back
+    if (root) { // the superuser may give it back
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
     rendered(song, path);
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -333,8 +405,9 @@ TEST_F(QuarnXmFolderRender, EverySongGetsTheBytesOfItsOwnRender) {
             } else {
                 EXPECT_TRUE(bytesOf(written) == alone) << written;
             }
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_FALSE(bytesOf(written) == bytesOf(out + "/song0." + c.extension)) << "songs differ";
+            }
         }
         EXPECT_EQ(result.out.substr(result.out.rfind('\n', result.out.size() - 2) + 1),
                   "3 of 3 files written to " + out + "\n");
@@ -374,15 +447,18 @@ TEST_F(QuarnXmFolderRender, AFileThatFailsStopsOnlyItself) {
     }
 }
 
-TEST_F(QuarnXmFolderRender, AStopEndsEveryWorkerAndLeavesNothing) {
-    // Six hours each take far longer than the wait for both temporary files to appear.
-    const auto result =
-        runCommand(tool() + "render " + songs[0] + " " + songs[1] + " --seconds 21600 --output-dir " + out +
-                   " --jobs 2 2>/dev/null & pid=$!; " +
-                   untilShell("[ $(ls -A " + out + " 2>/dev/null | wc -l) -ge 2 ]") +
-                   "; kill -INT $pid; wait $pid; echo $?");
-    EXPECT_EQ(result.out, "130\n");
-    EXPECT_EQ(listing(out), "") << "every worker removed its temporary file";
+TEST_F(QuarnXmFolderRender, SongsRenderOnThreadsOfOneProcessAndAStopLeavesNothing) {
+    // Six hours each take far longer than the wait for both temporary files to appear. Meanwhile no
+    // process is the renderer's child, and it runs a thread per song besides its own.
+    const auto result = runCommand(
+        tool() + "render " + songs[0] + " " + songs[1] + " --seconds 21600 --output-dir " + out +
+        " --jobs 2 2>/dev/null & pid=$!; " +
+        untilShell("[ $(ls -A " + out + " 2>/dev/null | wc -l) -ge 2 ]") +
+        "; echo children $(grep -l \"^PPid:[[:space:]]*$pid\\$\" /proc/[0-9]*/status 2>/dev/null | wc -l);"
+        " [ $(ls /proc/$pid/task | wc -l) -ge 3 ] && echo threads;"
+        " kill -INT $pid; wait $pid; echo $?");
+    EXPECT_EQ(result.out, "children 0\nthreads\n130\n");
+    EXPECT_EQ(listing(out), "") << "every song's temporary file was removed";
 }
 
 } // namespace

@@ -35,6 +35,16 @@ void keepPermissions(int fd, const struct stat& old) {
     fchmod(fd, old.st_mode & PermissionBits);
 }
 
+bool syncedToDisk(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    const int syncError = errno;
+    close(fd);
+    errno = syncError;
+    return synced;
+}
+
 } // namespace
 
 std::string replacedTarget(const std::string& path) {
@@ -71,19 +81,17 @@ int createReplacement(ReplacedFile& file, const std::string& path, std::string& 
         fchmod(fd, CreatedFileMode & ~mask);
     }
     file.temporaryPath = pattern;
+    file.replacing = replacing;
     return fd;
 }
 
+void startReplacementWriteback(const ReplacedFile& file, int fd) {
+    // Only a start: a failure here shows again, with its reason, in the sync before the rename.
+    if (file.replacing && !file.temporaryPath.empty()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool commitReplacement(ReplacedFile& file) {
-    const int fd = open(file.temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0;
-    const int syncError = errno;
-    close(fd);
-    if (!synced) {
-        errno = syncError;
-        return false;
-    }
+    if (file.replacing && !syncedToDisk(file.temporaryPath)) return false;
     if (std::rename(file.temporaryPath.c_str(), file.finalPath.c_str()) != 0) return false;
     file.temporaryPath.clear();
     return true;

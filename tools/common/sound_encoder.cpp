@@ -27,6 +27,7 @@ struct SoundEncoder {
     SNDFILE* file;
     bool floats;          // frames go to the library as floats
     SRC_STATE* resampler; // Opus only
+    double resampleRatio; // the file's rate to the frames'
     std::vector<float> input, output;
     int64_t framesIn, framesOut; // through the resampler
 };
@@ -35,7 +36,6 @@ namespace {
 
 constexpr int32_t Channels = PcmChannels;
 constexpr int32_t OpusRate = 48000;
-constexpr double ResampleRatio = double{OpusRate} / DefaultMixRate;
 constexpr int32_t ResampleSlack = 64; // frames a block of output may hold beyond the exact ratio
 constexpr int ResamplerQuality = SRC_SINC_MEDIUM_QUALITY; // far above what Opus keeps
 
@@ -118,7 +118,7 @@ bool encodeResampled(SoundEncoder& encoder, int64_t inputFrames, bool end, std::
     SRC_DATA data{};
     data.data_in = encoder.input.data();
     data.input_frames = static_cast<long>(inputFrames);
-    data.src_ratio = ResampleRatio;
+    data.src_ratio = encoder.resampleRatio;
     data.end_of_input = end ? 1 : 0;
     do {
         data.data_out = encoder.output.data();
@@ -132,8 +132,9 @@ bool encodeResampled(SoundEncoder& encoder, int64_t inputFrames, bool end, std::
         long frames = data.output_frames_gen;
         if (end)
             frames = static_cast<long>(std::clamp<int64_t>(
-                std::llround(static_cast<double>(encoder.framesIn) * ResampleRatio) - encoder.framesOut, 0,
-                frames));
+                std::llround(static_cast<double>(encoder.framesIn) * encoder.resampleRatio) -
+                    encoder.framesOut,
+                0, frames));
         encoder.framesOut += frames;
         if (encoder.calls->writeFloatFrames(encoder.file, encoder.output.data(), frames) != frames ||
             failed(encoder)) {
@@ -148,23 +149,24 @@ bool encodeResampled(SoundEncoder& encoder, int64_t inputFrames, bool end, std::
 
 } // namespace
 
-int32_t encodedSampleRate(EncodedForm form) {
-    return form == EncodedForm::Opus ? OpusRate : DefaultMixRate;
+int32_t encodedSampleRate(EncodedForm form, int32_t rate) {
+    return form == EncodedForm::Opus ? OpusRate : rate;
 }
 
-SoundEncoder* startSoundEncoder(int fd, EncodedForm form, const EncodingChoice& choice,
+SoundEncoder* startSoundEncoder(int fd, EncodedForm form, int32_t rate, const EncodingChoice& choice,
                                 std::string& errorText) {
     const EncoderLibrary* calls = encoderLibrary(errorText);
     if (calls == nullptr) return nullptr;
     SF_INFO info{};
-    info.samplerate = encodedSampleRate(form);
+    info.samplerate = encodedSampleRate(form, rate);
     info.channels = Channels;
     info.format = formatOf(form);
     if (calls->formatCheck(&info) == SF_FALSE) {
         errorText = std::string("this system's libsndfile cannot write ") + nameOf(form);
         return nullptr;
     }
-    auto* encoder = new SoundEncoder{calls, {fd, 0, 0}, nullptr, false, nullptr, {}, {}, 0, 0};
+    auto* encoder = new SoundEncoder{
+        calls, {fd, 0, 0}, nullptr, false, nullptr, static_cast<double>(info.samplerate) / rate, {}, {}, 0, 0};
     // A pipe or a device goes to the library as it is, which then knows not to seek back in it (the
     // encoders leave out what they would fix up); there, too, its own error state tells of failed writes.
     const bool seekable = lseek(fd, 0, SEEK_CUR) >= 0;
@@ -203,7 +205,7 @@ bool encodeSoundFrames(SoundEncoder* encoder, const int16_t* pcm, int32_t frames
         encoder->calls->shortsToFloats(pcm, encoder->input.data(), static_cast<int>(encoder->input.size()));
         if (encoder->resampler != nullptr) {
             encoder->output.resize(size_t{Channels} *
-                                   static_cast<size_t>(frames * ResampleRatio + ResampleSlack));
+                                   static_cast<size_t>(frames * encoder->resampleRatio + ResampleSlack));
             encoder->framesIn += frames;
             return encodeResampled(*encoder, frames, false, errorText);
         }

@@ -1,5 +1,5 @@
-// 16-bit stereo frames at mixRate encoded as FLAC, Ogg Vorbis, Opus or MP3 into an open file, through
-// libsndfile. Opus holds 48 000 Hz only: its frames are resampled on the way.
+// 16-bit stereo frames at a song's mix rate encoded as FLAC, Ogg Vorbis, Opus or MP3 into an open file,
+// through libsndfile. Opus holds 48 000 Hz only: its frames are resampled on the way from any rate.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,11 +14,11 @@ struct EncodingChoice {
 
 struct SoundEncoder; // libsndfile's stream, and the resampler where one is needed
 
-// The sample rate the file holds: mixRate, or 48 000 for Opus.
-int32_t encodedSampleRate(EncodedForm form);
-// Starts encoding into fd (which stays the caller's, at its start); null with errorText when the form
-// cannot be written here or the file refuses.
-SoundEncoder* startSoundEncoder(int fd, EncodedForm form, const EncodingChoice& choice,
+// The sample rate the file holds: the frames' rate, or 48 000 for Opus.
+int32_t encodedSampleRate(EncodedForm form, int32_t rate);
+// Starts encoding frames at rate into fd (which stays the caller's, at its start); null with errorText when
+// the form cannot be written here or the file refuses.
+SoundEncoder* startSoundEncoder(int fd, EncodedForm form, int32_t rate, const EncodingChoice& choice,
                                 std::string& errorText);
 // Encodes frames stereo frames; false with errorText (and errno where a system call failed).
 bool encodeSoundFrames(SoundEncoder* encoder, const int16_t* pcm, int32_t frames, std::string& errorText);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include "tools/common/wav_format.h"
 
 namespace {
+
+// Every so many bytes handed on, the disk is set to work on what the file holds (where it will be synced).
+constexpr int64_t WritebackBytes = int64_t{1} << 20;
 
 struct FormatName {
     SoundFormat format;
@@ -41,14 +45,14 @@ EncodedForm encodedFormOf(SoundFormat format) {
     return EncodedForm::Flac;
 }
 
-void putHeaderFor(uint8_t* header, int64_t frames) {
-    putWavHeader(header,
-                 static_cast<uint32_t>(std::clamp<int64_t>(frames * PcmBytesPerFrame, 0, MaxWavDataBytes)));
+void putHeaderFor(uint8_t* header, int64_t frames, const SoundShape& shape) {
+    const int64_t bytes = frames * bytesPerFrame(shape.samples);
+    putWavHeader(header, static_cast<uint32_t>(std::clamp<int64_t>(bytes, 0, MaxWavDataBytes)), shape);
 }
 
-bool writeHeaderFor(std::FILE* file, int64_t frames) {
+bool writeHeaderFor(std::FILE* file, int64_t frames, const SoundShape& shape) {
     uint8_t header[WavHeaderBytes];
-    putHeaderFor(header, frames);
+    putHeaderFor(header, frames, shape);
     return std::fwrite(header, 1, WavHeaderBytes, file) == WavHeaderBytes;
 }
 
@@ -77,8 +81,8 @@ bool openTemporaryBeside(SoundOutput& output, std::string& errorText) {
 
 } // namespace
 
-int64_t maxWavFrames() {
-    return MaxWavDataBytes / PcmBytesPerFrame;
+int64_t maxWavFrames(SampleForm samples) {
+    return MaxWavDataBytes / bytesPerFrame(samples);
 }
 
 bool soundFormatOf(const std::string& path, SoundFormat& format) {
@@ -120,6 +124,10 @@ const char* soundFormatExtension(SoundFormat format) {
     return "";
 }
 
+bool soundFormatTakesFloats(SoundFormat format) {
+    return !isEncoded(format);
+}
+
 bool soundFormatIsLossy(SoundFormat format) {
     return format == SoundFormat::Vorbis || format == SoundFormat::Opus || format == SoundFormat::Mp3;
 }
@@ -137,9 +145,10 @@ bool sameFile(const std::string& path, const std::string& inputPath) {
 }
 
 bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frames, std::string& errorText,
-                     const EncodingChoice& choice) {
+                     const EncodingChoice& choice, const SoundShape& shape) {
     output = {};
     output.path = path;
+    output.shape = shape;
     output.framesPromised = frames;
     errorText = folderOutputText(path);
     if (!errorText.empty()) return false;
@@ -163,7 +172,8 @@ bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frame
     if (output.file != stdout) std::setvbuf(output.file, nullptr, _IONBF, 0);
     if (isEncoded(output.format)) {
         std::string reason;
-        output.encoder = startSoundEncoder(fileno(output.file), encodedFormOf(output.format), choice, reason);
+        output.encoder =
+            startSoundEncoder(fileno(output.file), encodedFormOf(output.format), shape.rate, choice, reason);
         if (output.encoder == nullptr) {
             errorText = failureText("cannot write", path, 0, reason);
             abandonSoundOutput(output);
@@ -178,21 +188,52 @@ bool openSoundOutput(SoundOutput& output, const std::string& path, int64_t frame
     }
     if (output.format == SoundFormat::Wav) {
         uint8_t header[WavHeaderBytes];
-        putHeaderFor(header, frames);
+        putHeaderFor(header, frames, shape);
         writeBackgroundBytes(output.writer, header, WavHeaderBytes);
     }
     return true;
 }
 
+namespace {
+
+bool writeLittleEndianFloats(BackgroundWriter& writer, const float* values, size_t count) {
+    if constexpr (std::endian::native == std::endian::little)
+        return writeBackgroundBytes(writer, reinterpret_cast<const uint8_t*>(values),
+                                    count * FloatBytesPerValue);
+    constexpr size_t ChunkValues = 1024;
+    uint8_t bytes[ChunkValues * FloatBytesPerValue];
+    for (size_t done = 0; done < count; done += ChunkValues) {
+        const size_t n = std::min(ChunkValues, count - done);
+        for (size_t i = 0; i < n; ++i) {
+            const auto bits = std::bit_cast<uint32_t>(values[done + i]);
+            for (uint32_t b = 0; b < FloatBytesPerValue; ++b)
+                bytes[i * FloatBytesPerValue + b] = static_cast<uint8_t>(bits >> (8 * b));
+        }
+        if (!writeBackgroundBytes(writer, bytes, n * FloatBytesPerValue)) return false;
+    }
+    return true;
+}
+
+// After frames more were handed on: the disk set to work once enough has come since the last time.
+void noteWritten(SoundOutput& output, int32_t frames) {
+    output.framesWritten += frames;
+    if ((output.framesWritten - output.writebackFrom) * bytesPerFrame(output.shape.samples) < WritebackBytes)
+        return;
+    startReplacementWriteback(output.replacement, fileno(output.file));
+    output.writebackFrom = output.framesWritten;
+}
+
+} // namespace
+
 bool writeSoundFrames(SoundOutput& output, const int16_t* pcm, int32_t frames) {
-    if (!output.file || output.error != 0) return false;
+    if (!output.file || output.error != 0 || output.shape.samples != SampleForm::Int16) return false;
     if (output.encoder != nullptr) {
         errno = 0;
         if (!encodeSoundFrames(output.encoder, pcm, frames, output.errorDetail)) {
             output.error = errno != 0 ? errno : EIO;
             return false;
         }
-        output.framesWritten += frames;
+        noteWritten(output, frames);
         return true;
     }
     if (output.format == SoundFormat::Wav && output.framesWritten + frames > maxWavFrames()) {
@@ -203,7 +244,23 @@ bool writeSoundFrames(SoundOutput& output, const int16_t* pcm, int32_t frames) {
         output.error = output.writer.error;
         return false;
     }
-    output.framesWritten += frames;
+    noteWritten(output, frames);
+    return true;
+}
+
+bool writeSoundFloatFrames(SoundOutput& output, const float* frames, int32_t count) {
+    if (!output.file || output.error != 0 || output.shape.samples != SampleForm::Float32 || output.encoder)
+        return false;
+    if (output.format == SoundFormat::Wav &&
+        output.framesWritten + count > maxWavFrames(SampleForm::Float32)) {
+        output.error = EFBIG;
+        return false;
+    }
+    if (!writeLittleEndianFloats(output.writer, frames, 2 * static_cast<size_t>(count))) {
+        output.error = output.writer.error;
+        return false;
+    }
+    noteWritten(output, count);
     return true;
 }
 
@@ -224,8 +281,8 @@ bool finishSoundOutput(SoundOutput& output, std::string& errorText) {
     // A count that differs from the promise is put right where the output can seek back.
     if (output.error == 0 && output.format == SoundFormat::Wav &&
         output.framesWritten != output.framesPromised && !output.replacement.temporaryPath.empty()) {
-        if (std::fseek(output.file, 0, SEEK_SET) != 0 || !writeHeaderFor(output.file, output.framesWritten) ||
-            std::fflush(output.file) != 0)
+        if (std::fseek(output.file, 0, SEEK_SET) != 0 ||
+            !writeHeaderFor(output.file, output.framesWritten, output.shape) || std::fflush(output.file) != 0)
             output.error = errno != 0 ? errno : EIO;
     }
     const bool closed = output.file == stdout ? true : std::fclose(output.file) == 0;

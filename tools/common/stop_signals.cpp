@@ -1,14 +1,18 @@
 #include "tools/common/stop_signals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
 
-volatile std::sig_atomic_t requestedStop = 0;
+// Read by every thread that renders; a lock-free atomic may be written by a handler.
+std::atomic<int> requestedStop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 volatile std::sig_atomic_t resized = 0;
 
 void onStop(int signal) {
-    if (requestedStop == 0) requestedStop = signal;
+    int none = 0;
+    requestedStop.compare_exchange_strong(none, signal);
 }
 
 void onResize(int) {
@@ -33,7 +37,7 @@ void catchStopSignals() {
 }
 
 int stopSignal() {
-    return requestedStop;
+    return requestedStop.load();
 }
 
 bool terminalResized() {

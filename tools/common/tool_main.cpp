@@ -74,7 +74,27 @@ int answer(CLI::App& app, const CLI::Error& request) {
     return status;
 }
 
+std::string usageLine(const std::string& command, const char* what) {
+    return command + ": " + what + " (see " + command + " --help)";
+}
+
 } // namespace
+
+std::string failureLine(const char* tool, const std::string& command) {
+    try {
+        throw;
+    } catch (const UsageFailure& e) {
+        return usageLine(command, e.what());
+    } catch (const CommandFailure& e) {
+        return std::string(tool) + ": " + e.what();
+    } catch (const std::bad_alloc&) {
+        return std::string(tool) + ": out of memory";
+    } catch (const std::exception& e) {
+        return std::string(tool) + ": unexpected failure: " + e.what();
+    } catch (...) {
+        return std::string(tool) + ": unexpected failure";
+    }
+}
 
 int runTool(const char* tool, CLI::App& app, int argc, char** argv, const std::function<int()>& afterParse) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -97,8 +117,7 @@ int runTool(const char* tool, CLI::App& app, int argc, char** argv, const std::f
                          name.c_str());
             return UsageStatus;
         } catch (const UsageFailure& e) {
-            const std::string name = commandName(tool, app);
-            std::fprintf(stderr, "%s: %s (see %s --help)\n", name.c_str(), e.what(), name.c_str());
+            std::fprintf(stderr, "%s\n", usageLine(commandName(tool, app), e.what()).c_str());
             return UsageStatus;
         } catch (const CommandFailure& e) {
             std::fprintf(stderr, "%s: %s\n", tool, e.what());

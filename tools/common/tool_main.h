@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -32,6 +33,10 @@ struct CommandStopped {
     int status;
 };
 
+// The one line runTool says for the exception being handled (call it in a catch block), without its line
+// end: "<tool>: <what>" for a failure, "<command>: <what> (see <command> --help)" for a usage error. For
+// work that ends on a thread of its own, whose reasons are reported by the thread that waits for it.
+std::string failureLine(const char* tool, const std::string& command);
 // Parses argv into app and runs it, then afterParse (may be empty); turns every way out into one line on
 // standard error and an exit status. Writing into a closed pipe fails as an error instead of killing.
 // The program's main gives the status to closeStandardStreams (platform/standard_streams.h).

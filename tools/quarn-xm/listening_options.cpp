@@ -1,5 +1,4 @@
 #include "tools/quarn-xm/listening_options.h"
-#include "player/replay/mix_rate.h"
 
 #include <cmath>
 
@@ -103,25 +102,25 @@ void applyListeningOptions(const ListeningOptions& options, const Module& song, 
 }
 
 int64_t listeningLengthFrames(const ListeningOptions& options, int64_t durationFrames) {
-    if (options.secondsOption->count() > 0) return std::llround(options.seconds * DefaultMixRate);
+    if (options.secondsOption->count() > 0) return std::llround(options.seconds * options.rate);
     if (options.loop) return -1;
     return durationFrames * (int64_t{options.repeats} + 1);
 }
 
 void applyFade(const ListeningOptions& options, int64_t lengthFrames, PlaybackControls& controls) {
     if (options.fadeOption->count() == 0 || lengthFrames < 0) return;
-    const int64_t fadeFrames = std::llround(options.fadeSeconds * DefaultMixRate);
+    const int64_t fadeFrames = std::llround(options.fadeSeconds * options.rate);
     setFade(controls, std::max<int64_t>(lengthFrames - fadeFrames, 0), lengthFrames);
 }
 
 int64_t seekFrames(const ListeningOptions& options) {
-    return std::llround(options.seekSeconds * DefaultMixRate);
+    return std::llround(options.seekSeconds * options.rate);
 }
 
 int64_t lengthAfterSeek(const ListeningOptions& options, int64_t lengthFrames) {
     const int64_t seek = seekFrames(options);
     if (options.secondsOption->count() > 0 || lengthFrames < 0) return lengthFrames;
     if (seek >= lengthFrames && seek > 0)
-        throw UsageFailure("--seek: the song lasts " + durationText(lengthFrames));
+        throw UsageFailure("--seek: the song lasts " + durationText(lengthFrames, options.rate));
     return lengthFrames - seek;
 }

@@ -8,6 +8,7 @@
 
 #include "player/loading/module_records.h"
 #include "player/output/playback_controls.h"
+#include "player/replay/mix_rate.h"
 
 inline constexpr double MaxListeningSeconds = 6.0 * 3600.0; // well inside the 4 GiB a WAV file can hold
 
@@ -23,6 +24,7 @@ struct ListeningOptions {
     std::string solo;
     bool loop = false;
     double seekSeconds = 0.0;
+    int32_t rate = DefaultMixRate; // the frames the lengths below are counted in
     CLI::Option* secondsOption = nullptr;
     CLI::Option* fadeOption = nullptr;
 };
@@ -33,7 +35,8 @@ void addListeningOptions(CLI::App& command, ListeningOptions& options, bool forP
 // Checks the options against the song (start order, channel numbers) and sets the output's controls:
 // muted channels, gain, and the start order as a request for the first block; throws UsageFailure.
 void applyListeningOptions(const ListeningOptions& options, const Module& song, PlaybackControls& controls);
-// Frames to play or render given the song's duration from the start order; -1 for no end (--loop).
+// Frames (at options.rate, as every count below) to play or render given the song's duration from the start
+// order; -1 for no end (--loop).
 int64_t listeningLengthFrames(const ListeningOptions& options, int64_t durationFrames);
 // Sets the fade over the last --fade seconds of lengthFrames (nothing without --fade or an end).
 void applyFade(const ListeningOptions& options, int64_t lengthFrames, PlaybackControls& controls);

@@ -1,5 +1,5 @@
 // "render FILE -o OUT": the song as the device would play it, written to a WAV, raw or encoded file or a
-// stream; "render FILE... --output-dir DIR": each song so, side by side in worker processes.
+// stream; "render FILE... --output-dir DIR": each song so, side by side on threads of this process.
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,8 @@
 #include "tools/quarn-xm/commands.h"
 #include "tools/quarn-xm/listening_options.h"
 #include "tools/quarn-xm/module_opening.h"
+#include "tools/quarn-xm/song_threads.h"
 #include "tools/quarn-xm/song_time.h"
-#include "tools/quarn-xm/worker_processes.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ struct RenderOptions {
     std::string formatName = "wav";
     double quality = -1.0;
     int32_t jobs = 0;
+    bool floats = false; // 32-bit float frames, nothing clipped
     CLI::Option* qualityOption = nullptr;
 };
 
@@ -61,29 +64,62 @@ void checkQuality(const RenderOptions& options, SoundFormat format) {
                            std::string(soundFormatExtension(format)) + " keeps every sample as it is");
 }
 
+void checkFloat(const RenderOptions& options, SoundFormat format) {
+    if (options.floats && !soundFormatTakesFloats(format))
+        throw UsageFailure("--float: 32-bit float frames go into .wav and .raw files; " +
+                           std::string(soundFormatExtension(format)) + " is written from 16-bit frames");
+}
+
+SoundShape shapeOf(const RenderOptions& options) {
+    return {options.listening.rate, options.floats ? SampleForm::Float32 : SampleForm::Int16};
+}
+
 // "out.wav: 0:03.840, 2 clipped samples (a gain of -1.3 dB would avoid clipping)".
+// A float file keeps what 16-bit frames would clip: "out.wav: 0:03.840, 2 samples beyond full scale (kept
+// in float; ...)".
 std::string summaryLine(const PlaybackControls& controls, const std::string& output, int64_t frames,
-                        double gainDb) {
+                        double gainDb, const SoundShape& shape) {
     const int64_t clipped = controls.clippedValues.load();
-    std::string line = shownOutput(output) + ": " + lengthText(frames);
+    std::string line = shownOutput(output) + ": " + lengthText(frames, shape.rate);
     if (clipped == 0) return line + ", no clipped samples";
+    const bool floats = shape.samples == SampleForm::Float32;
     const double headroom =
         DecibelsPerTenfold * std::log10(static_cast<double>(PcmHighest) / controls.peak.load());
     const double advised = std::floor((gainDb + headroom) * DecibelStep) / DecibelStep;
-    char text[96];
-    std::snprintf(text, sizeof text, ", %lld clipped samples (a gain of %.1f dB would avoid clipping)",
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  floats
+                      ? ", %lld samples beyond full scale (kept in float; a gain of %.1f dB would keep them "
+                        "within it)"
+                      : ", %lld clipped samples (a gain of %.1f dB would avoid clipping)",
                   static_cast<long long>(clipped), advised);
     return line + text;
 }
 
+// Where a render's lines go: straight to the streams for one song; for a song of a folder, kept for the
+// folder's report, so that a render on a thread of its own touches nothing of the process.
+struct RenderLines {
+    bool kept = false;
+    std::string out, err; // what was kept for standard output and standard error
+};
+
+void say(RenderLines& lines, std::FILE* stream, const std::string& text) {
+    if (!lines.kept) {
+        std::fputs(text.c_str(), stream);
+        return;
+    }
+    (stream == stderr ? lines.err : lines.out) += text;
+}
+
 // Says the render was stopped (on a line of its own after a progress bar) and ends it with the stop's status.
-[[noreturn]] void stopRender(const std::string& output, bool afterProgress) {
-    std::fprintf(stderr, "%squarn-xm: render stopped; %s was not written\n", afterProgress ? "\n" : "",
-                 shownOutput(output).c_str());
+[[noreturn]] void stopRender(RenderLines& lines, const std::string& output, bool afterProgress) {
+    say(lines, stderr,
+        std::string(afterProgress ? "\n" : "") + "quarn-xm: render stopped; " + shownOutput(output) +
+            " was not written\n");
     throw CommandStopped{statusForStop(stopSignal())};
 }
 
-void render(const RenderOptions& options) {
+void render(const RenderOptions& options, RenderLines& lines) {
     const ListeningOptions& listening = options.listening;
     if (sameFile(options.output, listening.input))
         throw UsageFailure("--output: " + shownOutput(options.output) +
@@ -94,19 +130,22 @@ void render(const RenderOptions& options) {
     if (!soundFormatOf(options.output, format))
         throw UsageFailure("--output: " + shownName(options.output) + " is none of " + soundOutputForms());
     checkQuality(options, format);
+    checkFloat(options, format);
     if (options.output == "-" && isatty(STDOUT_FILENO) == 1)
         throw UsageFailure("--output: - writes a WAV stream, and standard output is a terminal: pipe it");
     LoadedModule song = openModuleFile(listening.input);
     if (!songCanPlay(*song))
         throw CommandFailure(shownName(listening.input) +
                              " cannot be played (no tempo, or no channels up to 32)");
+    song->mixRate = listening.rate; // the duration scan counts in its frames too
     OfflineRender renderer{};
     applyListeningOptions(listening, *song, renderer.player.controls);
     const int64_t duration =
         listening.secondsOption->count() > 0 ? 0 : songDurationFrames(*song, listening.startOrder);
     const int64_t total = lengthAfterSeek(listening, listeningLengthFrames(listening, duration));
-    if (total > std::llround(MaxListeningSeconds * DefaultMixRate))
-        throw UsageFailure("--repeat: the render would last " + lengthText(total) + ", more than 6 hours");
+    if (total > std::llround(MaxListeningSeconds * listening.rate))
+        throw UsageFailure("--repeat: the render would last " + lengthText(total, listening.rate) +
+                           ", more than 6 hours");
     if (!beginOfflineRender(renderer, song.get()) || !seekOfflineRender(renderer, seekFrames(listening)))
         throw CommandFailure("cannot start rendering");
     applyFade(listening, total, renderer.player.controls);
@@ -116,11 +155,12 @@ void render(const RenderOptions& options) {
     encoding.quality = options.quality;
     if (format != SoundFormat::Wav && format != SoundFormat::Raw)
         encoding.title = readModuleFileTexts(listening.input).title;
-    catchStopSignals();
+    if (!lines.kept) catchStopSignals(); // a folder's songs: caught once for all of them
     // A pipe's open waits for its reader: a stop that comes meanwhile ends that wait, and is a stop.
-    if (stopSignal() != 0 || !openSoundOutput(output, options.output, total, errorText, encoding)) {
+    if (stopSignal() != 0 ||
+        !openSoundOutput(output, options.output, total, errorText, encoding, shapeOf(options))) {
         endOfflineRender(renderer);
-        if (stopSignal() != 0) stopRender(options.output, false);
+        if (stopSignal() != 0) stopRender(lines, options.output, false);
         throw CommandFailure(errorText);
     }
     // Whatever ends the render early, a temporary file is not left behind (after the finish it is gone).
@@ -132,23 +172,43 @@ void render(const RenderOptions& options) {
             endOfflineRender(renderer);
         }
     } abandon{output, renderer};
-    std::vector<int16_t> pcm(2 * static_cast<size_t>(ChunkFrames));
+    std::vector<int16_t> pcm(options.floats ? 0 : 2 * static_cast<size_t>(ChunkFrames));
+    std::vector<float> floats(options.floats ? 2 * static_cast<size_t>(ChunkFrames) : 0);
     ProgressBar progress = startProgress(total);
+    progress.enabled = progress.enabled && !lines.kept; // songs side by side draw no bar
     bool written = true;
     for (int64_t done = 0; done < total && written && stopSignal() == 0; done += ChunkFrames) {
         const auto frames = static_cast<int32_t>(std::min<int64_t>(ChunkFrames, total - done));
-        renderOffline(renderer, pcm.data(), frames);
-        written = writeSoundFrames(output, pcm.data(), frames);
+        if (options.floats) {
+            renderOfflineFloat(renderer, floats.data(), frames);
+            written = writeSoundFloatFrames(output, floats.data(), frames);
+        } else {
+            renderOffline(renderer, pcm.data(), frames);
+            written = writeSoundFrames(output, pcm.data(), frames);
+        }
         showProgress(progress, done + frames);
     }
     endOfflineRender(renderer);
-    if (stopSignal() != 0) stopRender(options.output, progress.enabled);
+    if (stopSignal() != 0) stopRender(lines, options.output, progress.enabled);
     if (!finishSoundOutput(output, errorText)) throw CommandFailure(errorText);
     if (written) finishProgress(progress);
-    std::FILE* report = options.output == "-" ? stderr : stdout;
     if (!quietMode())
-        std::fprintf(report, "%s\n",
-                     summaryLine(renderer.player.controls, options.output, total, listening.gainDb).c_str());
+        say(lines, options.output == "-" ? stderr : stdout,
+            summaryLine(renderer.player.controls, options.output, total, listening.gainDb, shapeOf(options)) +
+                "\n");
+}
+
+// One song of a folder on a thread of its own: its lines, and whether it was written. What it throws ends
+// here, said as the program would say it.
+bool renderKept(const RenderOptions& options, RenderLines& lines) {
+    try {
+        render(options, lines);
+        return true;
+    } catch (const CommandStopped&) { // its line is said
+    } catch (...) {
+        lines.err += failureLine("quarn-xm", "quarn-xm render") + "\n";
+    }
+    return false;
 }
 
 // "a.xm" and "music/a.xm" both become FOLDER/a.EXT: the file name without its last extension.
@@ -189,36 +249,26 @@ void renderIntoFolder(const RenderOptions& options) {
     if (!soundFormatNamed(options.formatName, format))
         throw UsageFailure("--format: " + options.formatName + " is none of wav, flac, ogg, opus, mp3, raw");
     checkQuality(options, format);
+    checkFloat(options, format);
     const std::vector<std::string> outputs = folderOutputs(options, format);
     std::string folderError;
     if (!makeOutputFolder(options.outputFolder, folderError)) throw CommandFailure(folderError);
     const int count = static_cast<int>(outputs.size());
     int written = 0;
-    runInWorkers(
-        count, options.jobs > 0 ? options.jobs : availableProcessors(),
-        [&](int index) {
-            RenderOptions one = options;
-            one.listening.input = options.inputs[static_cast<size_t>(index)];
-            one.output = outputs[static_cast<size_t>(index)];
-            render(one);
-        },
-        [&](int index, const WorkerResult& result) {
-            std::string text = result.text;
-            if (text.empty() || text.back() != '\n') text += text.empty() ? "" : "\n";
-            if (result.exitStatus == 0) {
-                ++written;
-                if (!quietMode()) std::fputs(text.c_str(), stdout);
-                flushStandardOutput();
-                return;
-            }
-            if (text.empty() || result.signal != 0)
-                text += "quarn-xm: " + shownName(options.inputs[static_cast<size_t>(index)]) +
-                        ": the render ended with " +
-                        (result.signal != 0 ? "signal " + std::to_string(result.signal)
-                                            : "status " + std::to_string(result.exitStatus)) +
-                        "\n";
-            std::fputs(text.c_str(), stderr);
-        });
+    std::mutex reporting;
+    catchStopSignals();
+    runOnThreads(count, options.jobs > 0 ? options.jobs : availableProcessors(), [&](int index) {
+        RenderOptions one = options;
+        one.listening.input = options.inputs[static_cast<size_t>(index)];
+        one.output = outputs[static_cast<size_t>(index)];
+        RenderLines lines{true, {}, {}};
+        const bool done = renderKept(one, lines);
+        const std::lock_guard<std::mutex> hold(reporting);
+        if (done) ++written;
+        std::fputs(lines.out.c_str(), stdout);
+        flushStandardOutput();
+        std::fputs(lines.err.c_str(), stderr);
+    });
     const std::string tally = std::to_string(written) + " of " + std::to_string(count) +
                               " files written to " + shownName(options.outputFolder);
     if (stopSignal() != 0) {
@@ -234,7 +284,8 @@ void renderIntoFolder(const RenderOptions& options) {
 void addRenderCommand(CLI::App& app) {
     auto options = std::make_shared<RenderOptions>();
     CLI::App* command = app.add_subcommand(
-        "render", "Render modules to 44 100 Hz 16-bit stereo WAV, FLAC, Ogg Vorbis, Opus, MP3 or raw files");
+        "render", "Render modules to stereo WAV, FLAC, Ogg Vorbis, Opus, MP3 or raw files (44 100 Hz 16-bit "
+                  "unless asked)");
     addListeningOptions(*command, options->listening, false);
     addQuietFlag(*command);
     // Several files for a folder: the one input the listening options hold is filled per song.
@@ -242,10 +293,11 @@ void addRenderCommand(CLI::App& app) {
     command->add_option("FILE", options->inputs, "XM module files (- for standard input)")->required();
     CLI::Option* output = command->add_option("-o,--output", options->output,
                                               std::string("Where to write one song: ") + soundOutputForms());
-    CLI::Option* folder = command
-                              ->add_option("--output-dir", options->outputFolder,
-                                           "Write each song to DIR/NAME.EXT, several at a time")
-                              ->excludes(output);
+    CLI::Option* folder =
+        command
+            ->add_option("--output-dir", options->outputFolder,
+                         "Write each song to DIR/NAME.EXT, several at a time on threads of this process")
+            ->excludes(output);
     command
         ->add_option("--format", options->formatName,
                      "The format in --output-dir: wav (default), flac, "
@@ -257,6 +309,13 @@ void addRenderCommand(CLI::App& app) {
                      "per processor)")
         ->check(wholeNumberRange(1, MaxJobs))
         ->needs(folder);
+    command
+        ->add_option("--rate", options->listening.rate,
+                     "Frames per second to render at, 8000 to 192000 (default 44100; Opus files hold 48000)")
+        ->check(wholeNumberRange(MinMixRate, MaxMixRate));
+    command->add_flag(
+        "--float", options->floats,
+        "32-bit float frames, nothing clipped (WAV and raw only; 1.0 is the 16-bit full scale)");
     options->qualityOption =
         command
             ->add_option("--quality", options->quality, "Ogg, Opus and MP3 quality, 0 (smallest) to 1 (best)")
@@ -268,6 +327,7 @@ void addRenderCommand(CLI::App& app) {
         if (options->inputs.size() > 1)
             throw UsageFailure("several files go into a folder: give --output-dir DIR instead of -o");
         options->listening.input = options->inputs.front();
-        render(*options);
+        RenderLines lines;
+        render(*options, lines);
     });
 }
