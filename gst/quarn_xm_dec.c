@@ -58,6 +58,23 @@ static void release_song(GstQuarnXmDec* dec) {
     dec->song = NULL;
 }
 
+/* The format and rate downstream takes, nearest to those given. The base class's
+ * gst_nonstream_audio_decoder_get_downstream_info finds them but, in GStreamer 1.22, hands back neither. */
+static void downstream_format(GstNonstreamAudioDecoder* base, GstAudioFormat* format, gint* rate) {
+    GstCaps* allowed = gst_pad_get_allowed_caps(GST_NONSTREAM_AUDIO_DECODER_SRC_PAD(base));
+    if (!allowed) return; // not linked yet: downstream converts what it gets
+    allowed = gst_caps_make_writable(allowed);
+    if (!gst_caps_is_empty(allowed)) {
+        GstStructure* wish = gst_caps_get_structure(allowed, 0);
+        gst_structure_fixate_field_nearest_int(wish, "rate", *rate);
+        gst_structure_fixate_field_string(wish, "format", gst_audio_format_to_string(*format));
+        const gchar* name = gst_structure_get_string(wish, "format");
+        if (name) *format = gst_audio_format_from_string(name);
+        gst_structure_get_int(wish, "rate", rate);
+    }
+    gst_caps_unref(allowed);
+}
+
 static gboolean quarn_xm_dec_load_from_buffer(GstNonstreamAudioDecoder* base, GstBuffer* source_data,
                                               G_GNUC_UNUSED guint initial_subsong,
                                               G_GNUC_UNUSED GstNonstreamAudioSubsongMode initial_subsong_mode,
@@ -67,7 +84,7 @@ static gboolean quarn_xm_dec_load_from_buffer(GstNonstreamAudioDecoder* base, Gs
     GstQuarnXmDec* dec = GST_QUARN_XM_DEC(base);
     GstAudioFormat format = GST_AUDIO_FORMAT_S16;
     gint rate = QUARN_XM_RATE;
-    gst_nonstream_audio_decoder_get_downstream_info(base, &format, &rate, NULL);
+    downstream_format(base, &format, &rate);
     rate = CLAMP(rate, QUARN_XM_MIN_RATE, QUARN_XM_MAX_RATE);
     dec->float_output = format == GST_AUDIO_FORMAT_F32;
     if (!dec->float_output) format = GST_AUDIO_FORMAT_S16;
