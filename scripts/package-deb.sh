@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of Quarn: a Release build installed under /usr in its own folder (build-deb,
-# or BUILD_DIR), then one .deb per install component (quarn, libquarn-xm1, libquarn-xm-dev) beside it.
+# or BUILD_DIR), then one .deb per install component (quarn, libquarn-xm1, libquarn-xm-dev and, where
+# GStreamer's development files are, gstreamer1.0-quarn) beside it.
 # Install them with: sudo apt-get install ./build-deb/*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
