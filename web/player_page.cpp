@@ -57,10 +57,16 @@ double framesToMs(int64_t frames) {
 
 // Where a play from the start first reaches each order, stepping the song's own tick once through it.
 struct OrderScan {
+    const Module* song; // whose channel table holds the pattern loops
     TickHandler advance;
     int64_t frame;
     int64_t* firstFrame;
 };
+
+// The pattern loops of the scan's song, which runs the whole replay on its own channel table.
+void scanLoopOf(const void* context, int32_t channel, int32_t& loopRow, int32_t& loopCount) {
+    playingChannelLoopOf(static_cast<const OrderScan*>(context)->song, channel, loopRow, loopCount);
+}
 
 void scanTick(Module& song, void* context) {
     auto& scan = *static_cast<OrderScan*>(context);
@@ -74,8 +80,8 @@ void scanTick(Module& song, void* context) {
 void scanOrderStarts(Module& song) {
     std::fill(std::begin(page.orderFirstFrame), std::end(page.orderFirstFrame), NeverReached);
     resetForPlayStart(page.stream.player, song);
-    OrderScan scan{song.tickHandler, 0, page.orderFirstFrame};
-    measureSongDuration(song, scanTick, playingChannelLoopOf, &scan);
+    OrderScan scan{&song, song.tickHandler, 0, page.orderFirstFrame};
+    measureSongDuration(song, scanTick, scanLoopOf, &scan);
     page.stream.player.song = nullptr; // bound again when it plays
 }
 

@@ -4,7 +4,9 @@
 var QuarnWeb = (function () {
     'use strict';
     const params = new URLSearchParams(window.location.search);
-    const PlayerRate = 44100; // the player's mixRate, for a context made before the ring's rate is known
+    // The rate the program's sound will come at, as it tells it when it starts: a context made in the
+    // visitor's gesture before the sound opens is made at it.
+    let programFrameRate = 0;
 
     // What the page shows and the tests wait on.
     const status = {
@@ -292,7 +294,8 @@ var QuarnWeb = (function () {
     function makeContext() {
         const AudioContextClass = audioContextClass();
         try {
-            sound.context = new AudioContextClass({sampleRate: sound.frameRate || PlayerRate});
+            const rate = sound.frameRate || programFrameRate;
+            sound.context = rate ? new AudioContextClass({sampleRate: rate}) : new AudioContextClass();
         } catch (error) {
             sound.context = new AudioContextClass(); // a rate of its own: the player steps through the ring
         }
@@ -426,7 +429,8 @@ var QuarnWeb = (function () {
         return isIntroPage() && document.title ? document.title : 'Quarn';
     }
 
-    function started() {
+    function started(frameRate) {
+        programFrameRate = frameRate || 0;
         if (status.phase === 'loading') status.phase = 'running';
     }
 
