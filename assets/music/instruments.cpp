@@ -23,12 +23,14 @@ constexpr int FadeFrames = 48;      // fade at the end of a one-shot, so it neve
 // the audible band instead of stopping at 8 kHz.
 constexpr int8_t TwoOctavesUp = 24;
 
-// Places across the stereo field (0 left, 128 centre, 255 right). Kick, bass and lead stay central.
+// Places across the stereo field (0 left, 128 centre, 255 right). Kick, bass and lead stay central, and
+// their volumes leave headroom: the square-root pan law gives a centred voice about 3 dB on each side.
+// The same law leaks more of a placed voice into the far side, so the places sit well out.
 constexpr uint8_t Centre = XmCentrePanning;
-constexpr uint8_t NearLeft = 108;
-constexpr uint8_t NearRight = 148;
-constexpr uint8_t Left = 64;
-constexpr uint8_t Right = 192;
+constexpr uint8_t NearLeft = 80;
+constexpr uint8_t NearRight = 176;
+constexpr uint8_t Left = 26;
+constexpr uint8_t Right = 230;
 // Panning envelope levels: 32 is the channel's own panning; at the centre each step moves it by 4.
 constexpr uint16_t EnvelopeCentre = 32;
 
@@ -183,7 +185,7 @@ XmInstrument kick() {
         wave.push_back(frame);
     }
     fadeTail(wave);
-    return instrument("kick", makeSample({"kick", SameOctave, 60}, wave), {}, 0);
+    return instrument("kick", makeSample({"kick", SameOctave, 44}, wave), {}, 0);
 }
 
 // A one-shot attack followed by a short loop of the same noise at the level it reached, shaped by the
@@ -208,7 +210,7 @@ XmInstrument snare() {
         phase += phaseStep(190 * 256, OctaveUpRate);
         return scaleQ16(sine(phase), advance(body)) / 2;
     });
-    return placed(instrument("snare", makeSample({"snare", OctaveUp, 58, XmForwardLoop, Attack}, wave),
+    return placed(instrument("snare", makeSample({"snare", OctaveUp, 54, XmForwardLoop, Attack}, wave),
                              envelope({{0, 64}, {2, 56}, {5, 22}, {9, 6}, {12, 0}}), 0),
                   NearLeft);
 }
@@ -255,7 +257,7 @@ XmInstrument crash() {
     // It blooms on the left and drifts across as it rings.
     return placed(instrument("crash", makeSample({"crash", TwoOctavesUp, 40, XmForwardLoop, Attack}, wave),
                              envelope({{0, 64}, {8, 44}, {24, 22}, {48, 8}, {72, 0}}), 0),
-                  Centre, envelope({{0, EnvelopeCentre - 12}, {72, EnvelopeCentre + 10}}));
+                  Centre, envelope({{0, EnvelopeCentre - 20}, {72, EnvelopeCentre + 18}}));
 }
 
 XmInstrument tom() {
@@ -277,7 +279,7 @@ XmInstrument bass() {
     // A plucked saw: bright on the attack, darker each cycle, then its last cycle held as the loop.
     const Wave wave = morphingCycles(Length, Cycles, [](int k) { return sawSpectrum(28, 60000 - 4200 * k); });
     XmInstrument result =
-        instrument("bass", makeSample({"bass", CycleOf128, 36, XmForwardLoop, Length * (Cycles - 1)}, wave),
+        instrument("bass", makeSample({"bass", CycleOf128, 26, XmForwardLoop, Length * (Cycles - 1)}, wave),
                    envelope({{0, 64}, {3, 54}, {10, 44}, {30, 36}}, 3), 3000);
     return result;
 }
@@ -294,7 +296,7 @@ XmInstrument singleCycle(const char* name, int length, int8_t relativeNote, uint
 }
 
 XmInstrument subBass() {
-    return singleCycle("sub bass", 64, CycleOf64, 36, {1000, 140, 40},
+    return singleCycle("sub bass", 64, CycleOf64, 26, {1000, 140, 40},
                        envelope({{0, 0}, {2, 64}, {16, 48}}, 2), 1200);
 }
 
@@ -320,9 +322,9 @@ XmInstrument pad() {
     // Each chord sweeps from the left to the right within its bar, and on while it holds.
     return placed(result, Centre,
                   envelope({{0, EnvelopeCentre},
-                            {24, EnvelopeCentre - 26},
-                            {72, EnvelopeCentre + 26},
-                            {120, EnvelopeCentre - 26}},
+                            {24, EnvelopeCentre - 30},
+                            {72, EnvelopeCentre + 30},
+                            {120, EnvelopeCentre - 30}},
                            -1, 1, 3));
 }
 
@@ -336,7 +338,7 @@ XmInstrument lead() {
                return mix;
            }));
     XmInstrument result =
-        instrument("lead", makeSample({"lead", CycleOf64, 46, XmPingPongLoop, Length * Attack}, wave),
+        instrument("lead", makeSample({"lead", CycleOf64, 34, XmPingPongLoop, Length * Attack}, wave),
                    envelope({{0, 44}, {2, 64}, {10, 52}, {40, 46}}, 2), 1400);
     setAutoVibrato(result, {48, 5, 9}); // held notes start to sing after a beat
     return result;
@@ -373,9 +375,9 @@ XmInstrument choir() {
                               envelope({{0, 0}, {20, 50}, {40, 44}}, 2), 400, {20, 4, 6}),
                   Centre,
                   envelope({{0, EnvelopeCentre},
-                            {24, EnvelopeCentre + 24},
-                            {72, EnvelopeCentre - 24},
-                            {120, EnvelopeCentre + 24}},
+                            {24, EnvelopeCentre + 30},
+                            {72, EnvelopeCentre - 30},
+                            {120, EnvelopeCentre + 30}},
                            -1, 1, 3));
 }
 
@@ -405,7 +407,7 @@ XmInstrument riser() {
     // It rises from the left across to the right over its bar.
     return placed(instrument("riser", makeSample({"riser", SameOctave, 28, XmForwardLoop, 0}, wave),
                              envelope({{0, 0}, {8, 64}}, 1), 1600),
-                  Centre, envelope({{0, EnvelopeCentre - 24}, {96, EnvelopeCentre + 24}}));
+                  Centre, envelope({{0, EnvelopeCentre - 30}, {96, EnvelopeCentre + 30}}));
 }
 
 XmInstrument shaker() {

@@ -83,7 +83,7 @@ const std::string HatDrive =
     "C-4:v1C C-4:v0C C-4@ohat C-4:v14";
 // The shaker's pairs answer each other across the field.
 const std::string ShakerEighths =
-    "@shaker . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0  . . C-4 C-4:v10:8D0";
+    "@shaker . . C-4 C-4:v10:8F0  . . C-4 C-4:v10:8F0  . . C-4 C-4:v10:8F0  . . C-4 C-4:v10:8F0";
 // A crash on the downbeat rings for most of the bar before the hats come back.
 const std::string CrashBar = "C-4@crash . . .  . . . .  . . . .  . . C-4@ohat .";
 
@@ -125,8 +125,8 @@ const ArpFigure ArpFigures[] = {
 
 // Where each note of a bar's figure sounds (8xx): the first figure climbs from left to right, the second
 // comes back, so the arpeggio circles the listener.
-const char* const ArpPlaces[] = {"820", "850", "880", "8B0", "8E0", "8B0", "880", "850",
-                                 "8E0", "8B0", "880", "850", "820", "850", "880", "8B0"};
+const char* const ArpPlaces[] = {"808", "830", "880", "8D0", "8F8", "8D0", "880", "830",
+                                 "8F8", "8D0", "880", "830", "808", "830", "880", "8D0"};
 
 // One bar of the chord's figure; with a volume, every note carries it (":v18").
 std::string arpBar(const std::string& chord, const std::string& volume = "") {
@@ -152,7 +152,7 @@ const std::string ArpEntrance =
 std::string shimmerBar(const char* root, const char* chord, const char* volume) {
     const std::string hit = std::string(root) + ":" + volume + ":" + chord;
     std::string beats;
-    for (const char* swing : {"l3", "r3"}) {
+    for (const char* swing : {"l6", "r6"}) {
         const std::string hold = std::string(".:") + swing + ":" + chord;
         beats += repeat(hit + " " + hold + " " + hold + " " + hold, 2);
     }
@@ -224,8 +224,8 @@ std::string echoOf(const std::string& line, const std::string& instrument, int r
 }
 // The breakdown's flute answered a dotted eighth later from the right.
 constexpr int EchoDelay = 3;
-const std::string FluteEchoA = echoOf(FluteBreakA, "flute", Rows, EchoDelay, "v14", "8D0");
-const std::string FluteEchoB = echoOf(FluteBreakB, "flute", 2 * Bar, EchoDelay, "v14", "8D0");
+const std::string FluteEchoA = echoOf(FluteBreakA, "flute", Rows, EchoDelay, "v14", "8F0");
+const std::string FluteEchoB = echoOf(FluteBreakB, "flute", 2 * Bar, EchoDelay, "v14", "8F0");
 
 // Closing phrase that hands back to the groove.
 const std::string LeadTurnaround =
@@ -247,7 +247,7 @@ const std::string BellBreak =
 // Power-chord stabs (root and fifth) on the off-beats, thrown left, right and back to the middle.
 std::string stabBar(const char* root) {
     const std::string note = std::string(root) + "@stab";
-    return ". . " + note + ":p5 .  . . . .  . . " + note + ":pB .  . . . " + note;
+    return ". . " + note + ":p2 .  . . . .  . . " + note + ":pE .  . . . " + note;
 }
 const std::string StabsVerse = join({stabBar("A-3"), stabBar("F-3"), stabBar("C-4"), stabBar("G-3")});
 // The riser climbs two octaves (1xx) while it swells (volume-column slide up) to about 40.

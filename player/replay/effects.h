@@ -36,6 +36,7 @@ inline constexpr uint8_t EffectExtraFinePorta = 33;    // Xxy
 // The high nibble of an Exy parameter.
 inline constexpr uint8_t ExtendedFinePortaUp = 0x1;
 inline constexpr uint8_t ExtendedFinePortaDown = 0x2;
+inline constexpr uint8_t ExtendedGlissando = 0x3;
 inline constexpr uint8_t ExtendedVibratoWaveform = 0x4;
 inline constexpr uint8_t ExtendedFinetune = 0x5;
 inline constexpr uint8_t ExtendedPatternLoop = 0x6;
@@ -73,12 +74,10 @@ inline bool delaysNote(const PatternCell& cell) {
            lowNibble(cell.effectParam) != 0;
 }
 
-// Whether the cell's note, instrument and volume column act on this later tick: always, unless the cell
-// delays them (then only after the tick its note starts on, and never for a delay of speed or more).
-inline bool cellActsOnTick(const Module& song, const PatternCell& cell, int32_t tick) {
-    if (!delaysNote(cell)) return true;
-    const int32_t delay = lowNibble(cell.effectParam);
-    return delay < song.speed && tick > delay;
+// Whether the volume column's later-tick meaning runs on this tick: always, but on the tick a delayed cell
+// with an instrument number starts.
+inline bool volumeColumnRunsOnTick(const PatternCell& cell, int32_t tick) {
+    return !delaysNote(cell) || cell.instrument == 0 || tick != lowNibble(cell.effectParam);
 }
 
 // E5y: the finetune it gives the channel's note, (y - 8) x 16 in 1/128 semitones.

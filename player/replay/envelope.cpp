@@ -45,6 +45,13 @@ void restartEnvelope(EnvelopeState state, int32_t output) {
     state.done = 0;
 }
 
+// The follower stands on the sustain point: before a key-off, its step holds it there.
+bool reachedSustain(const Envelope& envelope, int32_t point, int32_t tick) {
+    const int32_t count = usablePointCount(envelope.pointCount);
+    return (envelope.flags & EnvelopeSustain) != 0 && envelope.sustainPoint < count && point >= 0 &&
+           point < count && point == envelope.sustainPoint && tick == envelope.points[point].tick;
+}
+
 } // namespace
 
 EnvelopeState volumeEnvelopeState(MusicChannel& channel) {
@@ -132,6 +139,7 @@ void restartInstrument(MusicChannel& channel) {
     if (highNibble(channel.waveControl) < PhaseKeptOnTrigger) channel.tremPos = 0;
     channel.tremorCounter = 0;
     channel.tremorSounding = 0;
+    channel.panEnvHeld = 0;
     channel.updateFlags |= UpdateVolume | UpdatePanning;
 }
 
@@ -144,8 +152,13 @@ void stepChannelEnvelopes(MusicChannel& channel, const Instrument& instrument) {
     if ((instrument.volumeEnvelopeFlags & EnvelopeOn) != 0 && channel.volEnvDone == 0) {
         stepEnvelope(channel, volumeEnvelope(instrument), volumeEnvelopeState(channel), UpdateVolume);
     }
-    if ((instrument.panningEnvelopeFlags & EnvelopeOn) != 0 && channel.panEnvDone == 0) {
-        stepEnvelope(channel, panningEnvelope(instrument), panningEnvelopeState(channel), UpdatePanning);
+    // A panning envelope that reached its sustain point before the key-off stays there.
+    if ((instrument.panningEnvelopeFlags & EnvelopeOn) != 0 && channel.panEnvDone == 0 &&
+        (channel.panEnvHeld == 0 || channel.keyOff == 0)) {
+        const Envelope envelope = panningEnvelope(instrument);
+        if (channel.keyOff == 0 && reachedSustain(envelope, channel.panEnvPoint, channel.panEnvTick))
+            channel.panEnvHeld = 1;
+        stepEnvelope(channel, envelope, panningEnvelopeState(channel), UpdatePanning);
     }
     if (channel.keyOff != 0) {
         channel.fadeoutVolume = std::max(channel.fadeoutVolume - instrument.fadeout, 0);

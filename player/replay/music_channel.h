@@ -15,6 +15,11 @@ inline constexpr uint8_t StopVoice = 0x10; // start no note and let the playing 
 inline constexpr uint8_t RewindVoice = 0x20;
 inline constexpr uint8_t HeldBackUpdates = UpdateFrequency | UpdateVolume | UpdatePanning | StartVoice;
 
+// Which way a tone portamento moves the period; it flips to PortaRaisesPeriod once the target is reached.
+inline constexpr uint8_t PortaNone = 0;
+inline constexpr uint8_t PortaRaisesPeriod = 1;
+inline constexpr uint8_t PortaLowersPeriod = 2;
+
 struct MusicChannel {
     uint8_t noteIndex;
     uint8_t updateFlags;
@@ -67,11 +72,16 @@ struct MusicChannel {
     int32_t loopRow;
     int32_t loopCount;
     uint8_t waveControl;
-    uint8_t fineVolumeSlideMemory;
+    uint8_t fineVolumeUpMemory; // EAy and EBy remember apart
+    uint8_t fineVolumeDownMemory;
     uint8_t finePortaUpMemory;
     uint8_t finePortaDownMemory;
     int8_t finetune;           // of the playing note: its sample's, or what E5y set for it
     uint8_t pendingInstrument; // a cell's instrument number without a note, taken by the next note
     uint8_t tremorSounding;    // the tremor is in its on phase; tremorCounter holds the ticks it has left
     uint8_t tremorSilenced;    // the last tremor tick muted the note, and nothing has set the volume since
+    uint8_t retrigCounter;     // Rxy's ticks since its last retrigger; runs on across rows
+    uint8_t glissando;         // E3y with y != 0: tone portamento sounds in semitone steps
+    uint8_t portaDirection;    // PortaNone, PortaRaisesPeriod or PortaLowersPeriod, set when a note aims it
+    uint8_t panEnvHeld;        // the panning envelope reached its sustain before the key-off and stays
 };

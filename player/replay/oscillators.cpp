@@ -115,10 +115,17 @@ void advanceVibrato(MusicChannel& channel) {
     channel.vibPos = wrappedPhase(channel.vibPos + channel.vibSpeed);
 }
 
+// The tremolo's ramp rises through its whole cycle; whether it is turned over follows the vibrato's phase,
+// not its own.
+int32_t tremoloRampWave(int8_t tremPos, int8_t vibPos) {
+    const int32_t rising = RampStep * (tremPos & (PhaseHalf - 1));
+    return vibPos >= 0 ? rising : SquareWave - rising;
+}
+
 void applyTremolo(MusicChannel& channel) {
     int32_t wave = 0;
     switch (highNibble(channel.waveControl) & WaveBits) {
-    case WaveRamp: wave = rampWave(channel.tremPos); break;
+    case WaveRamp: wave = tremoloRampWave(channel.tremPos, channel.vibPos); break;
     case WaveSquare: wave = SquareWave; break;
     default: wave = sineWave(channel.tremPos); break;
     }

@@ -6,6 +6,7 @@
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
 #include "player/replay/global_volume.h"
+#include "player/replay/multi_retrig.h"
 #include "player/replay/oscillators.h"
 #include "player/replay/sequencer.h"
 #include "player/replay/voice_records.h"
@@ -34,9 +35,8 @@ void sampleOffset(MusicChannel& channel, const ChannelRowState& state, uint8_t p
     }
 }
 
-// 3xx and 5xy: the note only aims the slide; the period stays and nothing restarts.
-void aimTonePorta(MusicChannel& channel) {
-    channel.portaTarget = channel.notePeriod;
+// 3xx and 5xy: the note only aims the slide (row processing); the period stays and nothing restarts.
+void holdForTonePorta(MusicChannel& channel) {
     channel.updateFlags &= ~(UpdateFrequency | StartVoice);
 }
 
@@ -61,11 +61,14 @@ void rememberPanningSlide(MusicChannel& channel, uint8_t param) {
     channel.updateFlags |= UpdatePanning;
 }
 
-// Mode and interval are remembered together.
-void rememberMultiRetrig(MusicChannel& channel, uint8_t param) {
-    if (param == 0) return;
-    channel.retrigVolumeMode = highNibble(param);
-    channel.retrigInterval = lowNibble(param);
+// Mode and interval are remembered together. The counter also runs on the row tick of a cell without a
+// note (a note has just restarted it).
+void multiRetrig(MusicChannel& channel, const ChannelRowState& state, uint8_t param) {
+    if (param != 0) {
+        channel.retrigVolumeMode = highNibble(param);
+        channel.retrigInterval = lowNibble(param);
+    }
+    if (!state.cellHasNote) stepMultiRetrig(channel);
 }
 
 // T00 keeps the last on- and off-times; the tremor counts on the later ticks only.
@@ -78,12 +81,12 @@ void tremor(MusicChannel& channel, uint8_t param) {
 // Beside the volume column's Fy, the volume column's speed holds for the cell (both slide on later ticks).
 void tonePorta(MusicChannel& channel, const PatternCell& cell) {
     if (!isVolumeColumnTonePorta(cell.volumeColumn)) rememberIfSet(channel.portaSpeed, cell.effectParam);
-    aimTonePorta(channel);
+    holdForTonePorta(channel);
 }
 
 void tonePortaVolumeSlide(MusicChannel& channel, uint8_t param) {
     rememberIfSet(channel.volumeSlideMemory, param);
-    aimTonePorta(channel);
+    holdForTonePorta(channel);
 }
 
 void vibratoVolumeSlide(MusicChannel& channel, uint8_t param) {
@@ -96,8 +99,10 @@ void vibratoVolumeSlide(MusicChannel& channel, uint8_t param) {
 void envelopePosition(MusicChannel& channel, const Instrument& instrument, uint8_t param) {
     if ((instrument.volumeEnvelopeFlags & EnvelopeOn) != 0)
         setEnvelopePosition(volumeEnvelope(instrument), volumeEnvelopeState(channel), param);
-    if ((instrument.volumeEnvelopeFlags & EnvelopeSustain) != 0)
+    if ((instrument.volumeEnvelopeFlags & EnvelopeSustain) != 0) {
         setEnvelopePosition(panningEnvelope(instrument), panningEnvelopeState(channel), param);
+        channel.panEnvHeld = 0;
+    }
 }
 
 void setVibrato(MusicChannel& channel, uint8_t param) {
@@ -122,13 +127,13 @@ void extraFinePorta(MusicChannel& channel, uint8_t& memory, uint8_t y, int32_t d
 }
 
 void fineVolumeUp(MusicChannel& channel, uint8_t y) {
-    rememberIfSet(channel.fineVolumeSlideMemory, y);
-    setChannelVolume(channel, raisedTo(channel.volume, channel.fineVolumeSlideMemory, MaxVolume));
+    rememberIfSet(channel.fineVolumeUpMemory, y);
+    setChannelVolume(channel, raisedTo(channel.volume, channel.fineVolumeUpMemory, MaxVolume));
 }
 
 void fineVolumeDown(MusicChannel& channel, uint8_t y) {
-    rememberIfSet(channel.fineVolumeSlideMemory, y);
-    setChannelVolume(channel, loweredToZero(channel.volume, channel.fineVolumeSlideMemory));
+    rememberIfSet(channel.fineVolumeDownMemory, y);
+    setChannelVolume(channel, loweredToZero(channel.volume, channel.fineVolumeDownMemory));
 }
 
 // EDy: the row's changes wait for tick y; ED0 plays them at once.
@@ -146,6 +151,7 @@ void applyExtendedRowEffect(Module& song, MusicChannel& channel, uint8_t param,
     switch (highNibble(param)) {
     case ExtendedFinePortaUp: finePorta(channel, channel.finePortaUpMemory, y, -1); break;
     case ExtendedFinePortaDown: finePorta(channel, channel.finePortaDownMemory, y, +1); break;
+    case ExtendedGlissando: channel.glissando = y != 0; break;
     case ExtendedVibratoWaveform: channel.waveControl = (channel.waveControl & TremoloWaveBits) | y; break;
     case ExtendedFinetune: break; // tunes the channel's note before its period (row processing)
     case ExtendedPatternLoop: patternLoop(song, {channel.loopRow, channel.loopCount}, y); break;
@@ -164,7 +170,7 @@ void applyExtendedRowEffect(Module& song, MusicChannel& channel, uint8_t param,
         break;
     case ExtendedNoteDelay: holdBackForNoteDelay(channel, state, y); break;
     case ExtendedPatternDelay: delayPattern(song, y); break;
-    default: break; // E0y, E3y, EFy: nothing at the row tick; E9y with y != 0 acts on later ticks
+    default: break; // E0y, EFy: nothing at the row tick; E9y with y != 0 acts on later ticks
     }
 }
 
@@ -204,7 +210,7 @@ void applyRowEffect(Module& song, MusicChannel& channel, const PatternCell& cell
     case EffectKeyOff: break; // K00 is taken with the key-off note, before the envelopes step
     case EffectEnvelopePosition: envelopePosition(channel, *state.instrument, param); break;
     case EffectPanningSlide: rememberPanningSlide(channel, param); break;
-    case EffectMultiRetrig: rememberMultiRetrig(channel, param); break;
+    case EffectMultiRetrig: multiRetrig(channel, state, param); break;
     case EffectTremor: tremor(channel, param); break;
     case EffectExtraFinePorta: applyExtraFinePorta(channel, param); break;
     default: break; // 0xy arpeggio and the numbers without a row-tick meaning

@@ -32,25 +32,58 @@ void takeInstrumentAndNote(MusicChannel& channel, const PatternCell& cell, bool 
     channel.noteIndex = cell.note - 1;
 }
 
+constexpr int32_t HighestStartedRealNote = 118; // a higher real note is not started
+
 // The note a cell sounds with its sample's relative note; notes below the first play as the first.
-uint8_t realNoteOf(uint8_t note, const Sample& sample) {
-    return static_cast<uint8_t>(std::max(note + sample.relativeNote - 1, 0));
+int32_t realNoteOf(uint8_t note, const Sample& sample) {
+    return std::max(note + sample.relativeNote - 1, 0);
 }
 
 void setNotePeriod(const Module& song, MusicChannel& channel, uint8_t note, const Sample& sample) {
-    channel.realNote = realNoteOf(note, sample);
+    channel.realNote = static_cast<uint8_t>(realNoteOf(note, sample));
     channel.notePeriod = notePeriodFor(song, channel.realNote, channel.finetune);
 }
 
-// K00 turns the cell's note into a key-off: the playing note is released instead of a new one starting.
-PatternCell asPlayed(const PatternCell& cell) {
+bool isKeyOffNow(const PatternCell& cell) {
+    return cell.effect == EffectKeyOff && cell.effectParam == 0;
+}
+
+// Whether the cell's note, played by the instrument it would take, lies above the notes that start.
+bool noteTooHigh(const Module& song, const MusicChannel& channel, const PatternCell& cell) {
+    if (!isNote(cell.note)) return false;
+    MusicChannel taking = channel;
+    takeInstrumentAndNote(taking, cell, true);
+    return realNoteOf(cell.note, *lookUpSound(song, taking).sample) > HighestStartedRealNote;
+}
+
+// K00 is a key-off and nothing else: the cell's note and instrument number go. Beside the volume column's
+// tone portamento it is not even that. A note too high is dropped; its instrument number still acts.
+PatternCell asPlayed(const Module& song, const MusicChannel& channel, const PatternCell& cell) {
     PatternCell played = cell;
-    if (cell.effect == EffectKeyOff && cell.effectParam == 0 && isNote(cell.note)) played.note = KeyOffNote;
+    if (isKeyOffNow(cell)) {
+        if (isVolumeColumnTonePorta(cell.volumeColumn)) {
+            played.effect = EffectArpeggio;
+        } else {
+            played.note = 0;
+            played.instrument = 0;
+        }
+    }
+    if (noteTooHigh(song, channel, played)) played.note = 0;
     return played;
 }
 
+// A key-off beside an instrument number keeps the channel's volume: the note fades out even without a
+// volume envelope.
+void keyOff(MusicChannel& channel, const PatternCell& cell, const Instrument& instrument) {
+    if (cell.instrument != 0) {
+        channel.keyOff = 1;
+    } else {
+        releaseNote(channel, instrument);
+    }
+}
+
 void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& written, RowFlowState& flow) {
-    const PatternCell cell = asPlayed(written);
+    const PatternCell cell = asPlayed(song, channel, written);
     // Nothing of a delayed cell acts before its tick: note, instrument and volume column wait.
     const bool delayed = delaysNote(cell);
     const bool guard = !delayed && guardsPorta(cell);
@@ -76,15 +109,17 @@ void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& w
     if (isNote(cell.note) && !delayed) {
         setNotePeriod(song, channel, cell.note, *sound.sample);
         if (!guard) channel.period = channel.notePeriod;
+        if (guard) aimTonePorta(channel, channel.notePeriod);
         channel.updateFlags = StartVoice;
     }
+    if (noteStarts) channel.retrigCounter = 0;
     channel.periodDelta = 0;
     channel.updateFlags |= UpdateFrequency | UpdateVolume;
     if (!delayed) {
-        if (cell.instrument != 0) triggerInstrument(channel, *sound.sample);
+        const bool keysOff = cell.note == KeyOffNote || isKeyOffNow(cell);
+        if (cell.instrument != 0 && !keysOff) triggerInstrument(channel, *sound.sample);
         // The key-off comes first: a volume in the volume column then holds while the note fades out.
-        if (cell.note == KeyOffNote || (cell.effect == EffectKeyOff && cell.effectParam == 0))
-            releaseNote(channel, *sound.instrument);
+        if (keysOff) keyOff(channel, cell, *sound.instrument);
         if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
     }
     stepChannelEnvelopes(channel, *sound.instrument);
@@ -92,6 +127,16 @@ void processChannelRow(Module& song, MusicChannel& channel, const PatternCell& w
     applyAutoVibrato(channel, *sound.instrument);
     holdTremorSilence(channel);
     updateVoice(channel, *sound.sample, song);
+}
+
+// The playing sample keeps sounding at its pitch; the named instrument gives only its volume and panning.
+void takeInstrumentDefaults(const Module& song, MusicChannel& channel, uint8_t instrument) {
+    MusicChannel named = channel;
+    named.instrumentIndex = instrument - 1;
+    const Sample& sample = *lookUpSound(song, named).sample;
+    setChannelVolume(channel, sample.volume);
+    channel.panning = sample.panning;
+    channel.updateFlags |= UpdatePanning;
 }
 
 } // namespace
@@ -125,13 +170,20 @@ int32_t notePeriodFor(const Module& song, int32_t realNote, int8_t finetune) {
     return amigaPeriod(realNote, finetune);
 }
 
-void startDelayedNote(const Module& song, MusicChannel& channel, const PatternCell& cell) {
+void startDelayedNote(const Module& song, MusicChannel& channel, const PatternCell& written) {
+    const PatternCell cell = asPlayed(song, channel, written);
     const bool noteStarts = isNote(cell.note);
+    const uint8_t playing = channel.instrumentIndex;
     takeInstrumentAndNote(channel, cell, noteStarts);
+    if (!noteStarts && cell.instrument != 0 && cell.instrument - 1 != playing) {
+        takeInstrumentDefaults(song, channel, cell.instrument);
+        return;
+    }
     const ChannelSound sound = lookUpSound(song, channel);
     if (noteStarts) {
         channel.finetune = sound.sample->finetune;
         setNotePeriod(song, channel, cell.note, *sound.sample);
+        channel.retrigCounter = 0;
     }
     // Without an instrument number the note keeps the channel's volume and panning.
     if (cell.instrument != 0) {
@@ -141,7 +193,7 @@ void startDelayedNote(const Module& song, MusicChannel& channel, const PatternCe
     }
     channel.period = channel.notePeriod;
     channel.updateFlags |= UpdateFrequency;
-    if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
+    applyDelayedVolumeColumn(channel, cell.volumeColumn);
     channel.updateFlags |= StartVoice; // a new note, also under a volume-column portamento
 }
 

@@ -6,6 +6,7 @@
 #include "player/replay/effects.h"
 #include "player/replay/envelope.h"
 #include "player/replay/global_volume.h"
+#include "player/replay/multi_retrig.h"
 #include "player/replay/oscillators.h"
 #include "player/replay/pitch.h"
 #include "player/replay/row_processing.h"
@@ -13,18 +14,10 @@
 
 namespace {
 
-constexpr int32_t ArpeggioSteps = 3; // base note, +x, +y
-
-// Multi-retrig volume change by mode: v x multiplier / divisor + addend (truncating), then clamped.
-struct RetrigVolumeChange {
-    int8_t multiplier;
-    int8_t divisor;
-    int8_t addend;
-};
-constexpr RetrigVolumeChange RetrigVolumeChanges[16] = {
-    {1, 1, 0}, {1, 1, -1}, {1, 1, -2}, {1, 1, -4}, {1, 1, -8}, {1, 1, -16}, {2, 3, 0}, {1, 2, 0},
-    {1, 1, 0}, {1, 1, 1},  {1, 1, 2},  {1, 1, 4},  {1, 1, 8},  {1, 1, 16},  {3, 2, 0}, {2, 1, 0},
-};
+// Which note each tick of an arpeggio plays, by (speed - tick): 0 the base note, 1 +x, else +y.
+constexpr int32_t ArpeggioTableSize = 32;
+constexpr uint8_t ArpeggioTable[ArpeggioTableSize] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0,
+                                                      1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1};
 
 void slideVolume(MusicChannel& channel) {
     setChannelVolume(channel, nibbleSlide(channel.volume, channel.volumeSlideMemory, MaxVolume));
@@ -62,31 +55,22 @@ void vibratoVolumeSlide(MusicChannel& channel) {
     slideVolume(channel);
 }
 
+// The base note sounds the period as it stands; the others sound the semitone nearest it, raised.
 void arpeggio(const Module& song, MusicChannel& channel, uint8_t param, int32_t tick) {
     if (param == 0) return;
-    const int32_t step = tick % ArpeggioSteps;
-    const int32_t semitones = step == 1 ? highNibble(param) : step == 2 ? lowNibble(param) : 0;
-    if (song.flags & LinearFrequencyFlag) {
-        channel.periodDelta = PeriodsPerSemitone * semitones;
-    } else {
-        channel.periodDelta = amigaPeriod(channel.realNote + semitones, channel.finetune) -
-                              amigaPeriod(channel.realNote, channel.finetune);
-    }
+    const uint8_t entry =
+        ArpeggioTable[((song.speed - tick) % ArpeggioTableSize + ArpeggioTableSize) % ArpeggioTableSize];
     channel.updateFlags |= UpdateFrequency;
-}
-
-void multiRetrig(MusicChannel& channel, int32_t tick) {
-    if (channel.retrigInterval == 0 || tick % channel.retrigInterval != 0) return;
-    channel.updateFlags |= StartVoice;
-    if (channel.retrigVolumeMode == 0) return;
-    const RetrigVolumeChange& change = RetrigVolumeChanges[lowNibble(channel.retrigVolumeMode)];
-    const int32_t volume = channel.volume * change.multiplier / change.divisor + change.addend;
-    setChannelVolume(channel, std::clamp(volume, 0, MaxVolume));
+    if (entry == 0) return;
+    const int32_t semitones = entry == 1 ? highNibble(param) : lowNibble(param);
+    channel.periodDelta =
+        deltaToSound(song, channel.period, semitonePeriod(song, channel.period, channel.finetune, semitones));
 }
 
 // EDy: the held-back cell starts on tick y as it would have started undelayed; every other later tick keeps
 // the row's changes from the voice. A delay of speed or more never plays, pattern delay or not. A delayed
-// key-off releases; a cell with neither note nor instrument restarts the playing note as it stands.
+// key-off releases, or beside an instrument number restarts the envelopes and holds the note; a cell with
+// neither note nor instrument restarts the playing note as it stands.
 void noteDelay(const Module& song, MusicChannel& channel, const PatternCell& cell,
                const Instrument& instrument, int32_t tick) {
     const uint8_t delay = lowNibble(cell.effectParam);
@@ -96,12 +80,16 @@ void noteDelay(const Module& song, MusicChannel& channel, const PatternCell& cel
         return;
     }
     if (cell.note == KeyOffNote) {
-        releaseNote(channel, instrument);
-        if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
+        if (cell.instrument != 0) {
+            restartInstrument(channel);
+        } else {
+            releaseNote(channel, instrument);
+        }
+        applyDelayedVolumeColumn(channel, cell.volumeColumn);
         return;
     }
     if (cell.note == 0 && cell.instrument == 0) {
-        if (cell.volumeColumn != 0) applyVolumeColumn(channel, cell.volumeColumn);
+        applyDelayedVolumeColumn(channel, cell.volumeColumn);
         channel.updateFlags |= HeldBackUpdates;
         return;
     }
@@ -156,7 +144,7 @@ void applyTickEffect(Module& song, MusicChannel& channel, const PatternCell& cel
     case EffectExtended: applyExtendedTickEffect(song, channel, cell, instrument, tick); break;
     case EffectGlobalVolumeSlide: slideGlobalVolume(song); break; // voices follow at their next volume update
     case EffectPanningSlide: slidePanning(channel); break;
-    case EffectMultiRetrig: multiRetrig(channel, tick); break;
+    case EffectMultiRetrig: stepMultiRetrig(channel); break;
     case EffectTremor: applyTremor(channel); break;
     case EffectKeyOff: keyOffOnTick(song, channel, instrument, cell.effectParam, tick); break;
     default: break; // 8, 9, B, C, D, F, G, L, X and the numbers without a meaning: row tick only

@@ -1,6 +1,7 @@
 #include "player/replay/voice_update.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "player/replay/effect_helpers.h"
@@ -47,9 +48,41 @@ void startNote(MixVoice& voice, const Sample& sample) {
     voice.rampFramesLeft = 0;
 }
 
+// The square-root pan law: both sides at sqrt(1/2) in the middle, so a voice keeps its power wherever it
+// stands. Entries are sqrt(i / 256) in units of 1 / PanLawOne, worked out in integers at compile time.
+constexpr int32_t PanLawSteps = 256;
+constexpr int64_t PanLawShift = 16;
+constexpr int64_t PanLawOne = int64_t{1} << PanLawShift;
+using PanLawTable = std::array<int32_t, PanLawSteps + 1>;
+
+constexpr int64_t roundedSquareRoot(int64_t n) {
+    int64_t low = 0; // the floor of the root, by bisection
+    int64_t high = n + 1;
+    while (high - low > 1) {
+        const int64_t mid = (low + high) / 2;
+        if (mid * mid <= n) {
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    return n - low * low > low ? low + 1 : low; // n > (low + 1/2)^2 - 1/4
+}
+
+constexpr PanLawTable panLawTable() {
+    PanLawTable table{};
+    for (int32_t i = 0; i <= PanLawSteps; ++i)
+        table[i] = static_cast<int32_t>(roundedSquareRoot(i * PanLawOne * PanLawOne / PanLawSteps));
+    return table;
+}
+
+constexpr PanLawTable PanLaw = panLawTable();
+
+// Panning is capped short of the right edge: a voice panned hard right keeps a trace on the left.
 void setGains(MixVoice& voice, int32_t panning) {
-    voice.leftVolume = (MaxPanning - panning) * voice.volume / MaxPanning;
-    voice.rightVolume = voice.volume * panning / MaxPanning;
+    const int32_t p = std::clamp(panning, 0, MaxPanning);
+    voice.leftVolume = static_cast<int32_t>((int64_t{voice.volume} * PanLaw[PanLawSteps - p]) >> PanLawShift);
+    voice.rightVolume = static_cast<int32_t>((int64_t{voice.volume} * PanLaw[p]) >> PanLawShift);
 }
 
 int32_t finalVolume(const MusicChannel& channel, const Module& song) {

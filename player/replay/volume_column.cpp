@@ -55,12 +55,25 @@ void applyVolumeColumn(MusicChannel& channel, uint8_t volumeColumn) {
         break;
     case PanningSlideLeft: slidePanning(channel, -y); break;
     case PanningSlideRight: slidePanning(channel, y); break;
-    case TonePorta:
+    case TonePorta: // its note aims it (row processing)
         if (y != 0) channel.portaSpeed = static_cast<uint8_t>(y * NibbleUnit);
-        channel.portaTarget = channel.notePeriod;
         channel.updateFlags &= ~StartVoice;
         break;
     default: break;
+    }
+}
+
+// The slides and the portamento keep their later-tick meaning, also on the delay tick: the portamento goes on
+// with the speed and target it had before the delayed note.
+void applyDelayedVolumeColumn(MusicChannel& channel, uint8_t volumeColumn) {
+    if (volumeColumn == 0) return;
+    switch (highNibble(volumeColumn)) {
+    case SlideDown:
+    case SlideUp:
+    case PanningSlideLeft:
+    case PanningSlideRight:
+    case TonePorta: return;
+    default: applyVolumeColumn(channel, volumeColumn);
     }
 }
 

@@ -12,5 +12,7 @@ inline bool isVolumeColumnTonePorta(uint8_t volumeColumn) {
 
 // The row-tick meaning of a non-zero volume-column byte.
 void applyVolumeColumn(MusicChannel& channel, uint8_t volumeColumn);
+// The row-tick meaning on the tick a delayed cell starts, without what only runs on later ticks.
+void applyDelayedVolumeColumn(MusicChannel& channel, uint8_t volumeColumn);
 // The later-tick meaning of the volume-column byte (slides, vibrato, tone portamento).
 void applyVolumeColumnTick(MusicChannel& channel, uint8_t volumeColumn);

@@ -52,20 +52,36 @@ TEST(EffectsPortamento, PeriodAndVoiceFollowTheSlide) {
 
 TEST(EffectsPortamento, ArpeggioCyclesThreePitches) {
     expectTicks({
-        {"047 on the linear table: base, +4, +7 semitones, base again at the row tick",
+        // The note of a tick comes from (speed - tick) in a table of 0, 1, 2 (base, +x, +y) from 0 on.
+        {"047 at speed 6 on the linear table: base, +7, +4 semitones, base again at the row tick",
          {at(0, 0, NoteC4, Instrument1, 0, '0', 0x47)},
          periodDeltaOf,
-         {0, 256, 448, 0, 256, 448, 0}},
+         {0, 448, 256, 0, 448, 256, 0}},
+        {"... at speed 4: base, base, +7, +4",
+         {at(0, 0, NoteC4, Instrument1, 0, '0', 0x47)},
+         periodDeltaOf,
+         {0, 0, 448, 256, 0},
+         SongShape{.speed = 4}},
+        {"... at speed 5: base, +4, base, +7, +4",
+         {at(0, 0, NoteC4, Instrument1, 0, '0', 0x47)},
+         periodDeltaOf,
+         {0, 256, 0, 448, 256},
+         SongShape{.speed = 5}},
         {"047 on the Amiga table lowers the period by the semitone distances",
          {at(0, 0, NoteC5, Instrument1, 0, '0', 0x47)},
          periodDeltaOf,
-         {0, 679 - 856, 571 - 856, 0, 679 - 856, 571 - 856},
+         {0, 571 - 856, 679 - 856, 0, 571 - 856, 679 - 856},
          SongShape{.linear = false}},
-        {"... with the note's finetune (E5F: +112): 814 to 646 and 543",
+        {"... with the note's finetune (E5F: +112): 814 to 543 and 646",
          {at(0, 0, NoteC5, Instrument1, 0, 'E', 0x5F), at(1, 0, 0, 0, 0, '0', 0x47)},
          periodDeltaOf,
-         {0, 0, 0, 0, 0, 0, 0, -168, -271, 0},
+         {0, 0, 0, 0, 0, 0, 0, -271, -168, 0},
          SongShape{.linear = false}},
+        {"... from the semitone nearest a slid period: 107 raised C-4 by 140 to 12 below D-4, +0 is D-4, +4 "
+         "F#-4",
+         {at(0, 0, NoteC4, Instrument1, 0, '1', 0x07), at(1, 0, 0, 0, 0, '0', 0x40)},
+         periodDeltaOf,
+         {0, 0, 0, 0, 0, 0, 0, -12, 244}},
         {"000 is no arpeggio", {at(0, 0, NoteC4, Instrument1, 0, '0', 0x00)}, periodDeltaOf, {0, 0, 0, 0}},
     });
 }

@@ -51,7 +51,8 @@ TEST(EffectsRender, ArpeggioCyclesThreePitches) {
     const std::vector<std::vector<int16_t>> ticks = renderTicks(test, SlowBpm, 6);
     const double base = cyclesIn(ticks[0]);
     ASSERT_GT(base, 30);
-    const double expectedRatio[6] = {1.0, 1.2599, 1.4983, 1.0, 1.2599, 1.4983}; // 2^(n/12) for n = 0, 4, 7
+    // 2^(n/12) for n = 0, 7, 4: at speed 6 the arpeggio plays base, +y, +x
+    const double expectedRatio[6] = {1.0, 1.4983, 1.2599, 1.0, 1.4983, 1.2599};
     for (int tick = 1; tick < 6; ++tick) {
         SCOPED_TRACE(tick);
         EXPECT_NEAR(cyclesIn(ticks[tick]) / base, expectedRatio[tick], 0.05);

@@ -42,7 +42,7 @@ class TonePorta : public testing::TestWithParam<PortaCase> {};
 TEST_P(TonePorta, StepsTowardTheTargetWithoutPassingIt) {
     MusicChannel channel{};
     channel.period = GetParam().period;
-    channel.portaTarget = GetParam().target;
+    aimTonePorta(channel, GetParam().target);
     channel.portaSpeed = GetParam().speed;
     stepTonePorta(channel);
     EXPECT_EQ(channel.period, GetParam().after);

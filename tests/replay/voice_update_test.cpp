@@ -43,8 +43,8 @@ TEST_F(VoiceUpdate, NoteStartsAlternateBetweenTheTwinSlotsWhileTheOldNoteSounds)
         EXPECT_EQ(channel.voice->index, slot);
         EXPECT_EQ(channel.voice->sample, &sample);
         EXPECT_EQ(channel.voice->volume, 127);
-        EXPECT_EQ(channel.voice->leftVolume, 63);
-        EXPECT_EQ(channel.voice->rightVolume, 63);
+        EXPECT_EQ(channel.voice->leftVolume, 89); // sqrt(1/2) of 127 each side
+        EXPECT_EQ(channel.voice->rightVolume, 89);
         const MixVoice& old = voices[slot == 3 ? 35 : 3];
         if (old.sample != nullptr) {
             EXPECT_EQ(old.volume, 0);
@@ -118,16 +118,18 @@ TEST_F(VoiceUpdate, PanningLaw) {
         int32_t panning, envelope, heard, left, right;
     };
     const Case cases[] = {
-        {128, 32, 128, 63, 63},
-        {128, 64, 255, 0, 127},
-        {16, 64, 16, 119, 7},
+        // The square-root law: sqrt((256 - p) / 256) left, sqrt(p / 256) right; 255 keeps a trace on the
+        // left.
+        {128, 32, 128, 89, 89},
+        {128, 64, 255, 7, 126},
+        {16, 64, 16, 122, 31},
         {0, 32, 0, 127, 0},
-        {255, 32, 255, 0, 127},
+        {255, 32, 255, 7, 126},
         {64, 0, 0, 127, 0},
-        {300, 32, 255, 0, 127},
+        {300, 32, 255, 7, 126},
         {-5, 32, 0, 127, 0},
         // Outside 0..255 the envelope's reach is negative, truncated toward zero: -44 / 32 = -1.
-        {300, 64, 255, 0, 127},
+        {300, 64, 255, 7, 126},
         {-40, 0, 0, 127, 0},
     };
     update(UpdateVolume);
@@ -144,8 +146,8 @@ TEST_F(VoiceUpdate, PanningLaw) {
 TEST_F(VoiceUpdate, VolumeUsesTheVoicesPanning) {
     voices[3].panning = 255;
     update(UpdateVolume);
-    EXPECT_EQ(voices[3].leftVolume, 0);
-    EXPECT_EQ(voices[3].rightVolume, 127);
+    EXPECT_EQ(voices[3].leftVolume, 7);
+    EXPECT_EQ(voices[3].rightVolume, 126);
 }
 
 uint32_t fractionOf(uint64_t frequency) {

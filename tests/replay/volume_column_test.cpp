@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "player/replay/pitch.h"
 #include "player/replay/volume_column.h"
 
 namespace {
@@ -75,16 +76,17 @@ TEST(VolumeColumn, VibratoSpeedAndDepthAtTheRowTick) {
     EXPECT_EQ(channel.periodDelta, 0); // no vibrato on the row tick
 }
 
-TEST(VolumeColumn, TonePortaAimsWithoutRestartingTheNote) {
+// The cell's note aims the slide (row processing); the column sets its speed and keeps the note from
+// starting.
+TEST(VolumeColumn, TonePortaSetsItsSpeedWithoutRestartingTheNote) {
     MusicChannel channel = channelBefore();
     applyVolumeColumn(channel, 0xF3);
     EXPECT_EQ(channel.portaSpeed, 48);
-    EXPECT_EQ(channel.portaTarget, NotePeriod);
     EXPECT_EQ(channel.updateFlags, UpdateFrequency);
     channel = channelBefore();
-    applyVolumeColumn(channel, 0xF0); // keeps the speed, still aims
+    applyVolumeColumn(channel, 0xF0); // keeps the speed
     EXPECT_EQ(channel.portaSpeed, 2);
-    EXPECT_EQ(channel.portaTarget, NotePeriod);
+    EXPECT_EQ(channel.updateFlags, UpdateFrequency);
 }
 
 class LaterTickColumn : public testing::TestWithParam<ColumnCase> {};
@@ -117,7 +119,7 @@ TEST(VolumeColumn, LaterTickVibratoSetsDepthAppliesAndAdvances) {
 
 TEST(VolumeColumn, LaterTickTonePortaSteps) {
     MusicChannel channel = channelBefore();
-    channel.portaTarget = NotePeriod;
+    aimTonePorta(channel, NotePeriod);
     channel.portaSpeed = 48;
     applyVolumeColumnTick(channel, 0xF3);
     EXPECT_EQ(channel.period, StartPeriod - 4 * 48);
