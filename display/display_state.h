@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/present_hook.h"
 #include "display/video.h"
 
 struct DisplayState {

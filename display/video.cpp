@@ -2,6 +2,7 @@
 
 #include "display/back_buffer.h"
 #include "display/display_state.h"
+#include "display/present_hook.h"
 #include "display/sprites.h"
 #include "platform/platform.h"
 

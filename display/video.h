@@ -5,9 +5,6 @@
 // Cleared while another application has the foreground; blits, quads and presents then do nothing.
 extern bool applicationActive;
 
-// Called after every present with the frame just shown.
-using PresentHook = void (*)(const uint16_t* pixels, int32_t width, int32_t height, void* user);
-
 // Brings up the platform's video; false when it is missing.
 bool initVideo();
 // Opens the desktop full screen with a w x h back buffer shown at 4:3, pointer hidden, title set, both
@@ -17,7 +14,5 @@ bool openFullScreen(int32_t width, int32_t height, int32_t depth, const char* ti
 void presentFrame();
 // The frame the last present showed (black before any), or null while no back buffer is open.
 const uint16_t* presentedFramePixels();
-// Installs the hook called after each present; null removes it.
-void setPresentHook(PresentHook hook, void* user);
 // Gives the display back: window and back buffer freed, pointer shown; nothing if video never came up.
 void closeVideo();

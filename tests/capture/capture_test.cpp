@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "display/present_hook.h"
 #include "display/random.h"
 #include "display/video.h"
 #include "intro/run_intro.h"

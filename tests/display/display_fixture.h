@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/present_hook.h"
 
 class DisplayTest : public ::testing::Test {
   protected:

@@ -8,6 +8,7 @@
 
 #include "display/display_state.h"
 #include "display/pixel_format.h"
+#include "display/present_hook.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_state.h"
 #include "tests/display/bmp_fixture.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/present_hook.h"
 #include "intro/run_intro.h"
 #include "tests/display/sdl_events.h"
 

@@ -15,6 +15,7 @@
 
 #include "assets/generator/png_preview.h"
 #include "assets/glyph_set.h"
+#include "platform/standard_streams.h"
 #include "tools/common/duration_text.h"
 #include "tools/common/tool_main.h"
 #include "tools/quarn-kit/content_conversion.h"
@@ -214,7 +215,7 @@ int main(int argc, char** argv) {
     installTo->needs(install);
     app.add_flag("--allow-cut-module", options.allowCutModule,
                  "Take a module whose sample data the file is cut before (they play as silence)");
-    return runTool(toolName.c_str(), app, argc, argv, [&] {
+    const int status = runTool(toolName.c_str(), app, argc, argv, [&] {
         Problems problems;
         if (*install) {
             std::string errorText;
@@ -237,4 +238,5 @@ int main(int argc, char** argv) {
             makeContent(options, characters, problems);
         return told(problems);
     });
+    return closeStandardStreams(toolName.c_str(), status);
 }
