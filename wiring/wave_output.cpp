@@ -1,7 +1,6 @@
 #include "wiring/wave_output.h"
 
 #include "player/output/wave_device.h"
-#include "player/replay/mix_rate.h"
 
 namespace {
 
@@ -12,8 +11,8 @@ PlatformAudio* audioOf(WaveDevice* device) {
     return reinterpret_cast<PlatformAudio*>(device);
 }
 
-WaveDevice* openDevice() {
-    return reinterpret_cast<WaveDevice*>(audioCalls->openAudio(DefaultMixRate));
+WaveDevice* openDevice(int32_t rate) {
+    return reinterpret_cast<WaveDevice*>(audioCalls->openAudio(rate));
 }
 void playLoop(WaveDevice* device, const int16_t* frames, int32_t frameCount) {
     audioCalls->playLoop(audioOf(device), frames, frameCount);

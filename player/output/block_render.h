@@ -29,9 +29,12 @@ constexpr int32_t blockFramesAt(int32_t rate) {
 constexpr int32_t streamBlockFrames() {
     return blockFramesAt(DefaultMixRate);
 }
-// Frames in the device ring: twice HalfRingMs in whole blocks (88 400 at 44 100 Hz).
+// Frames in the device ring at rate: twice HalfRingMs in whole blocks (88 400 at 44 100 Hz).
+constexpr int32_t bufferFramesAt(int32_t rate) {
+    return 2 * (HalfRingMs / BlockMs) * blockFramesAt(rate);
+}
 constexpr int32_t streamBufferFrames() {
-    return 2 * (HalfRingMs / BlockMs) * streamBlockFrames();
+    return bufferFramesAt(DefaultMixRate);
 }
 
 // True when a player can play song: a tempo above 0, 1 to 32 channels and, when it has one bound, a

@@ -8,7 +8,11 @@
 
 inline constexpr int32_t FullLevel = 255;   // a level of full scale; 0 is silence
 inline constexpr int32_t HeardLevelMs = 50; // a meter shows the peak of the sound heard over this long
-inline constexpr int32_t HeardLevelFrames = DefaultMixRate * HeardLevelMs / 1000; // of the device stream
+// The frames a meter's peak is taken over at rate.
+constexpr int64_t heardLevelFramesAt(int32_t rate) {
+    return int64_t{rate} * HeardLevelMs / 1000;
+}
+inline constexpr int32_t HeardLevelFrames = static_cast<int32_t>(heardLevelFramesAt(DefaultMixRate));
 
 // Levels of the player's first channelCount channels (both voice slots of each, the one sounding and the
 // one ramping out) over the frames frames the mixer has just rendered, into levels (0 to FullLevel).

@@ -112,15 +112,15 @@ bool playModule(OutputStream& stream, Module* song) {
 bool playModuleFrom(OutputStream& outputStream, Module* song, int64_t frame) {
     if (!song) return refuse(outputStream, StreamStartFailure::NoSong);
     stopModule(outputStream);
-    // No tick length, no channel table for it, or not the device's rate: nothing starts.
-    if (!songCanPlay(*song) || playedMixRate(*song) != DefaultMixRate)
-        return refuse(outputStream, StreamStartFailure::SongCannotPlay);
-    outputStream.blockFrames = streamBlockFrames();
-    outputStream.bufferFrames = streamBufferFrames();
+    // No tick length, no channel table for it, or no rate the player plays at: nothing starts.
+    if (!songCanPlay(*song)) return refuse(outputStream, StreamStartFailure::SongCannotPlay);
+    outputStream.rate = playedMixRate(*song);
+    outputStream.blockFrames = blockFramesAt(outputStream.rate);
+    outputStream.bufferFrames = bufferFramesAt(outputStream.rate);
     outputStream.blockCount = outputStream.bufferFrames / outputStream.blockFrames;
     resetForPlayStart(outputStream.player, *song);
     bindSong(outputStream, *song);
-    outputStream.device = openWaveDevice();
+    outputStream.device = openWaveDevice(outputStream.rate);
     if (!outputStream.device) return refuse(outputStream, StreamStartFailure::NoDevice); // bound, silent
     if (!allocateBuffers(outputStream)) {
         // Out of memory: back to bound, silent, as if the device could not be opened.
@@ -130,7 +130,7 @@ bool playModuleFrom(OutputStream& outputStream, Module* song, int64_t frame) {
         return refuse(outputStream, StreamStartFailure::OutOfMemory);
     }
     outputStream.fillingDeviceBlock = 0;
-    const int64_t blocks = streamStartFrame(frame) / outputStream.blockFrames;
+    const int64_t blocks = streamStartFrame(frame, outputStream.rate) / outputStream.blockFrames;
     if (blocks > 0) {
         skipSongBlocks(outputStream.player, outputStream.mixBuffer, outputStream.blockFrames, blocks);
         resetPlaybackFigures(outputStream.player.controls);
@@ -237,7 +237,8 @@ PlaybackPosition positionAtBytesPlayed(const OutputStream& stream, int64_t bytes
 void channelLevelsAtBytesPlayed(const OutputStream& stream, int64_t bytesPlayed, uint8_t* levels,
                                 int32_t count) {
     const int64_t played = bytesPlayed / PcmBytesPerFrame;
-    const int64_t first = std::max<int64_t>(played - HeardLevelFrames + 1, 0) / stream.blockFrames;
+    const int64_t first =
+        std::max<int64_t>(played - heardLevelFramesAt(stream.rate) + 1, 0) / stream.blockFrames;
     const int64_t last = played / stream.blockFrames;
     for (int32_t c = 0; c < std::min(count, MaxChannels); ++c) {
         uint8_t peak = 0;

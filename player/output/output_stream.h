@@ -27,7 +27,7 @@ struct PlaybackPosition {
 enum class StreamStartFailure : uint8_t {
     None,           // it started (or nothing was tried yet)
     NoSong,         // the song argument was null
-    SongCannotPlay, // no tempo, no channel table for it, or a rate the device does not play
+    SongCannotPlay, // no tempo, no channel table for it, or a rate outside the player's range
     NoDevice,       // no audio output could be opened: the song stays bound, silent
     OutOfMemory,    // the ring's buffers could not be allocated
     NoThread,       // the output thread could not be started
@@ -50,6 +50,7 @@ struct OutputStream {
     void* mixAllocation = nullptr; // the unaligned allocation behind mixBuffer
     bool buffersAttached = false;  // the ring's buffers belong to the caller of attachStreamBuffers
     bool polledByCaller = false;   // no output thread: the caller runs the polling passes (pollOutputStream)
+    int32_t rate = DefaultMixRate; // of the song it plays, the device and the ring
     int32_t blockFrames = 0;
     int32_t bufferFrames = 0;
     int32_t blockCount = 0;
@@ -62,16 +63,17 @@ struct OutputStream {
     std::atomic<uint8_t> levelHistory[2 * MaxStreamBlocks][MaxChannels]{};
 };
 
-// Starts the song from order 0, row 0 on the installed wave output (wave_device.h); false when it cannot
-// (see stream.startFailure). The stream's controls stay as they were.
+// Starts the song from order 0, row 0 on the installed wave output (wave_device.h), opened at the song's
+// rate (DefaultMixRate when it has none); false when it cannot (see stream.startFailure). The stream's
+// controls stay as they were.
 bool playModule(OutputStream& stream, Module* song);
 // The frame of the song a stream asked to start at frame starts at: the first frame of the block it falls
 // in, counted from the song's start. The mixer keeps a ramp's level to the step at the end of each run, so
 // only blocks that fall where they fall from the start sound exactly as they do from there.
-constexpr int64_t streamStartFrame(int64_t frame) {
-    return frame <= 0 ? 0 : frame / streamBlockFrames() * streamBlockFrames();
+constexpr int64_t streamStartFrame(int64_t frame, int32_t rate = DefaultMixRate) {
+    return frame <= 0 ? 0 : frame / blockFramesAt(rate) * blockFramesAt(rate);
 }
-// The same as playModule, starting at streamStartFrame(frame) of the song: it plays on from there exactly
+// The same as playModule, starting at streamStartFrame(frame, rate) of the song: it plays on from there exactly
 // as from order 0 (a render from the start holds the same frames from there on). The song is run on to it
 // before the device starts (a cost of mixing that many frames); the output figures count from there.
 bool playModuleFrom(OutputStream& stream, Module* song, int64_t frame);

@@ -13,8 +13,8 @@ void setWaveOutput(const WaveOutput& output) {
     installed = output;
 }
 
-WaveDevice* openWaveDevice() {
-    return complete(installed) ? installed.open() : nullptr;
+WaveDevice* openWaveDevice(int32_t rate) {
+    return complete(installed) ? installed.open(rate) : nullptr;
 }
 
 void waveDevicePlayLoop(WaveDevice* device, const int16_t* frames, int32_t frameCount) {

@@ -7,8 +7,9 @@
 struct WaveDevice;
 
 struct WaveOutput {
-    // Opens the default output at mixRate, 16-bit stereo, silent until a loop is given; null when it cannot.
-    WaveDevice* (*open)();
+    // Opens the default output at rate frames per second, 16-bit stereo, silent until a loop is given; null
+    // when it cannot.
+    WaveDevice* (*open)(int32_t rate);
     // Starts playing frameCount stereo frames from frame 0, over and over; the buffer must outlive the reset.
     void (*playLoop)(WaveDevice* device, const int16_t* frames, int32_t frameCount);
     // Bytes played since the loop was given, counting on across loop passes.
@@ -31,7 +32,7 @@ struct WaveOutput {
 void setWaveOutput(const WaveOutput& output);
 
 // The installed operations, each safe to call with a null device (it then does nothing, or returns 0).
-WaveDevice* openWaveDevice();
+WaveDevice* openWaveDevice(int32_t rate);
 void waveDevicePlayLoop(WaveDevice* device, const int16_t* frames, int32_t frameCount);
 int64_t waveDeviceBytesPlayed(WaveDevice* device);
 void waveDevicePublish(WaveDevice* device);

@@ -775,6 +775,32 @@ TEST_F(QuarnXmRenderForms, PlayFromASeekSoundsAsTheRenderFromThere) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start)) << "bit for bit";
 }
 
+TEST_F(QuarnXmRenderForms, PlayAtAnotherRateSoundsAsTheRenderAtThatRate) {
+    // The device opens at the rate asked for and hears what render writes at it, from the first frame.
+    const std::string disk = stem + "_rate.disk";
+    const std::string song2 = songFile("rate", twoChannelSong({0, 1}, {0, 1}));
+    const auto played = runCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + disk + " " + tool() + "play " +
+                                   song2 + " --rate 48000 --seconds 0.8 < /dev/null");
+    ASSERT_EQ(played.exitStatus, 0) << played.err;
+    const std::vector<uint8_t> heard = wavBytesOf(disk);
+    std::remove(disk.c_str());
+    const std::vector<uint8_t> whole = rendered(song2 + " --rate 48000");
+    constexpr size_t Compared = 4 * 38400; // 0.8 s at 48 000 Hz
+    ASSERT_GE(whole.size(), 44 + Compared);
+    const std::vector<uint8_t> expected(whole.begin() + 44, whole.begin() + 44 + Compared);
+    constexpr long LeadLimit = 65536; // the disk driver's own silence before the first frames
+    ASSERT_GT(heard.size(), static_cast<size_t>(LeadLimit));
+    // The song starts with a note: its first sounding bytes mark where it begins.
+    const auto firstSound = std::find_if(expected.begin(), expected.end(), [](uint8_t b) { return b != 0; });
+    ASSERT_NE(firstSound, expected.end());
+    const size_t lead = static_cast<size_t>(firstSound - expected.begin()) / 4 * 4;
+    const auto start = std::search(heard.begin(), heard.begin() + LeadLimit, expected.begin() + lead,
+                                   expected.begin() + lead + 256);
+    ASSERT_NE(start, heard.begin() + LeadLimit) << "what was played holds the render's frames";
+    ASSERT_GE(heard.end() - start, static_cast<long>(expected.size() - lead));
+    EXPECT_TRUE(std::equal(expected.begin() + lead, expected.end(), start)) << "bit for bit";
+}
+
 } // namespace
 
 namespace {

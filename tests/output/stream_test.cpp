@@ -331,7 +331,7 @@ TEST_F(StreamTest, SongsThatCannotPlayAreRefused) {
     } cases[] = {
         {"tempo 0", 0, 1, 0},        {"negative tempo", -5, 1, 0},
         {"no channels", 125, 0, 0},  {"negative channel count", 125, -1, 0},
-        {"33 channels", 125, 33, 0}, {"a rate the device does not play", 125, 1, 48000},
+        {"33 channels", 125, 33, 0}, {"a rate outside the player's range", 125, 1, MinMixRate - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

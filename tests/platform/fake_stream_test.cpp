@@ -1,14 +1,19 @@
 // The output stream on the test back end: the device plays only as far as the test moves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "player/output/offline_render.h"
 #include "player/output/output_stream.h"
 #include "tests/support/held_stream.h"
+#include "tests/support/module_loading.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/xm_builder.h"
 #include "wiring/wave_output.h"
 
 namespace {
@@ -138,6 +143,53 @@ TEST_F(FakeStreamTest, NoAudioOutputLeavesTheSongBoundAndSilent) {
     EXPECT_EQ(stream.player.song, &song);
     EXPECT_FALSE(streamPlaying(stream));
     EXPECT_EQ(ticks, 0);
+}
+
+// A tone on two channels, one note each, long enough to outlast the blocks played.
+std::vector<uint8_t> toneSong() {
+    xmb::Module m;
+    m.channels = 2;
+    m.orders = {0};
+    m.patterns.resize(1);
+    m.patterns[0].rows = 64;
+    xmb::setCell(m.patterns[0], m.channels, 0, 0, {49, 1, 0, 0, 0});
+    xmb::setCell(m.patterns[0], m.channels, 8, 1, {56, 1, 0, 0x8, 0xC0});
+    const std::vector<int16_t> wave = {0, 9000, 12000, 9000, 0, -9000, -12000, -9000};
+    m.instruments.push_back(
+        xmb::instrumentWith({xmb::Sample{.frames = wave, .loopType = 1, .loopLength = 8}}));
+    return xmb::build(m);
+}
+
+TEST_F(FakeStreamTest, ASongAtItsOwnRatePlaysTheFramesItsRenderAtThatRateHolds) {
+    constexpr int32_t Rate = 48000;
+    constexpr int32_t RateBlockFrames = 960; // 20 ms at 48 000 Hz
+    constexpr int32_t PlayedBlocks = 150;    // once round the ring and half again
+    const std::vector<uint8_t> bytes = toneSong();
+    testing_support::ModulePtr played = testing_support::loadModuleFromBytes(bytes);
+    testing_support::ModulePtr rendered = testing_support::loadModuleFromBytes(bytes);
+    ASSERT_NE(played, nullptr);
+    ASSERT_NE(rendered, nullptr);
+    played->mixRate = Rate;
+    rendered->mixRate = Rate;
+    setFakeThreads(false);
+    installPlatformWaveOutput();
+    ASSERT_TRUE(playModule(stream, played.get()));
+    EXPECT_EQ(stream.blockFrames, RateBlockFrames);
+    EXPECT_EQ(stream.bufferFrames, 100 * RateBlockFrames);
+    for (int32_t b = 0; b < PlayedBlocks; ++b) {
+        playFakeAudio(RateBlockFrames * 4);
+        pollOutputStream(stream);
+    }
+    OfflineRender render{};
+    ASSERT_TRUE(beginOfflineRender(render, rendered.get()));
+    std::vector<int16_t> expected(2 * static_cast<size_t>(PlayedBlocks) * RateBlockFrames);
+    renderOffline(render, expected.data(), PlayedBlocks * RateBlockFrames);
+    endOfflineRender(render);
+    ASSERT_EQ(fakeHeardFrames().size(), expected.size());
+    EXPECT_TRUE(fakeHeardFrames() == expected)
+        << "the device heard other frames than the render at 48 000 Hz";
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](int16_t v) { return v != 0; }));
+    stopModule(stream);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "player/replay/song_duration.h"
 #include "tools/common/channel_meters.h"
 #include "tools/common/duration_text.h"
+#include "tools/common/number_options.h"
 #include "tools/common/quiet_mode.h"
 #include "tools/common/status_line.h"
 #include "tools/common/stop_signals.h"
@@ -39,11 +40,12 @@ namespace {
 OutputStream playStream;
 
 constexpr int PollMs = 100;
-constexpr int MeterPollMs = 50;                          // meters are redrawn about 20 times a second
-constexpr int64_t SeekStepFrames = 10 * DefaultMixRate;  // , and . jump this far back and forward
-constexpr int64_t StepFrames = DefaultMixRate;           // Shift+arrows, [ and ]
-constexpr int FallbackColumns = 80;                      // for a terminal that does not tell its width
-constexpr int64_t JumpSettleFrames = DefaultMixRate / 2; // until then a new jump counts from the last one asked
+constexpr int MeterPollMs = 50;         // meters are redrawn about 20 times a second
+constexpr int64_t SeekStepSeconds = 10; // , and . jump this far back and forward
+constexpr int64_t StepSeconds = 1;      // Shift+arrows, [ and ]
+constexpr int FallbackColumns = 80;     // for a terminal that does not tell its width
+constexpr int64_t JumpSettleMs = 500;   // until then a new jump counts from the last one asked
+constexpr int64_t MsPerSecond = 1000;
 constexpr const char* KeysHint = " (h or ?: keys, q: stop)";
 
 struct PlayOptions {
@@ -93,9 +95,9 @@ struct PlayState {
     FileEnd leaving = FileEnd::Ended;
     bool leave = false;
     int32_t askedOrder = 0;
-    int64_t askedAtFrame = -JumpSettleFrames;
-    int64_t seekTarget = -1; // a seek asked for by a key, carried out between polls
-    bool showKeys = false;   // h or ? was pressed: the keys are shown above the status line
+    int64_t askedAtFrame = 0; // set as play starts
+    int64_t seekTarget = -1;  // a seek asked for by a key, carried out between polls
+    bool showKeys = false;    // h or ? was pressed: the keys are shown above the status line
 };
 
 // Stops the device and the scan on every way out of playing, a failure inside the loop too.
@@ -107,13 +109,22 @@ struct PlayingStopper {
     }
 };
 
+// The frames the song plays in per second: its own rate, chosen with --rate.
+int64_t rateOf(const PlayState& state) {
+    return playedMixRate(*state.song);
+}
+
+int64_t jumpSettleFrames(const PlayState& state) {
+    return rateOf(state) * JumpSettleMs / MsPerSecond;
+}
+
 int64_t heardSongFrame(const PlayState& state, const PlaybackPosition& heard) {
     return state.originFrame + heard.framesPlayed;
 }
 
 // Asks for the order step away from the one heard, or from the one asked for last while it is not heard yet.
 void jumpBy(PlayState& state, int32_t step, const PlaybackPosition& heard) {
-    const bool settling = heard.framesPlayed < state.askedAtFrame + JumpSettleFrames;
+    const bool settling = heard.framesPlayed < state.askedAtFrame + jumpSettleFrames(state);
     const int32_t from = settling ? state.askedOrder : heard.order;
     state.askedOrder = std::clamp(from + step, 0, std::max(state.song->songLength - 1, 0));
     state.askedAtFrame = heard.framesPlayed;
@@ -156,10 +167,10 @@ void waitAndHandleInput(PlayState& state, bool keys, KeyDecoder& decoder, const 
         case PlayKey::NextOrder: jumpBy(state, 1, heard); break;
         case PlayKey::PreviousFile: leaveFile(state, FileEnd::Previous); break;
         case PlayKey::NextFile: leaveFile(state, FileEnd::Next); break;
-        case PlayKey::SeekBack: seekBy(state, -SeekStepFrames, heard); break;
-        case PlayKey::SeekForward: seekBy(state, SeekStepFrames, heard); break;
-        case PlayKey::StepBack: seekBy(state, -StepFrames, heard); break;
-        case PlayKey::StepForward: seekBy(state, StepFrames, heard); break;
+        case PlayKey::SeekBack: seekBy(state, -SeekStepSeconds * rateOf(state), heard); break;
+        case PlayKey::SeekForward: seekBy(state, SeekStepSeconds * rateOf(state), heard); break;
+        case PlayKey::StepBack: seekBy(state, -StepSeconds * rateOf(state), heard); break;
+        case PlayKey::StepForward: seekBy(state, StepSeconds * rateOf(state), heard); break;
         case PlayKey::ToggleChannel: toggleChannel(state, decoder.channel, heard); break;
         case PlayKey::ShowKeys: state.showKeys = true; break;
         case PlayKey::None: break;
@@ -181,8 +192,9 @@ std::string statusText(const PlaybackPosition& heard, const PlayState& state, co
     if (place.count > 1) std::snprintf(list, sizeof list, "file %zu of %zu  ", place.number, place.count);
     char text[200];
     std::snprintf(text, sizeof text, "%s%s / %s  order %3d/%d  row %3d  speed %2d  bpm %3d%s", list,
-                  clockText(heardSongFrame(state, heard)).c_str(), clockText(state.endFrame).c_str(),
-                  heard.order, state.song->songLength, heard.row, heard.speed, heard.bpm,
+                  clockText(heardSongFrame(state, heard), playedMixRate(*state.song)).c_str(),
+                  clockText(state.endFrame, playedMixRate(*state.song)).c_str(), heard.order,
+                  state.song->songLength, heard.row, heard.speed, heard.bpm,
                   state.paused ? "  (paused)" : "");
     return text + mutedText(state.song->channelCount);
 }
@@ -246,12 +258,12 @@ void startPlaying(PlayState& state, const PlayOptions& options, int64_t frame) {
 void startAt(PlayState& state, const PlayOptions& options, int64_t frame) {
     if (options.listening.startOrder > 0)
         requestOrderJump(playStream.player.controls, options.listening.startOrder);
-    state.originFrame = streamStartFrame(frame);
+    state.originFrame = streamStartFrame(frame, options.listening.rate);
     // Before the start: the ring's first two seconds are converted, faded or not, as it starts.
     if (state.endFrame >= 0)
         applyFade(options.listening, state.endFrame - state.originFrame, playStream.player.controls);
     startPlaying(state, options, frame);
-    state.askedAtFrame = -JumpSettleFrames;
+    state.askedAtFrame = -jumpSettleFrames(state);
     if (state.paused) pauseModule(playStream, true);
 }
 
@@ -261,6 +273,7 @@ void prepareFile(PlayState& state, const ListeningOptions& listening, const std:
     state.song = openModuleFile(path);
     if (!songCanPlay(*state.song))
         throw CommandFailure(path + " cannot be played (no tempo, or no channels up to 32)");
+    state.song->mixRate = listening.rate; // the device, the scan and every count below go by it
     applyListeningOptions(listening, *state.song, playStream.player.controls);
     const int64_t seek = seekFrames(listening);
     if (listening.secondsOption->count() > 0) {
@@ -310,8 +323,8 @@ FileEnd playFile(const PlayOptions& options, const std::string& path, const List
                 const bool chosen = listening.secondsOption->count() > 0;
                 std::fprintf(stderr, "Playing %s \"%s\", %s%s\n", path.c_str(), title.c_str(),
                              state.endFrame < 0 ? "until stopped"
-                             : chosen           ? lengthText(left).c_str()
-                                                : durationText(left).c_str(),
+                             : chosen           ? lengthText(left, listening.rate).c_str()
+                                                : durationText(left, listening.rate).c_str(),
                              listText.c_str());
                 announced = true;
             }
@@ -433,6 +446,10 @@ void addPlayCommand(CLI::App& app) {
         ->add_option("--device", options->device,
                      "Play on the audio device of this name (see --list-devices)")
         ->type_name("NAME");
+    command
+        ->add_option("--rate", options->listening.rate,
+                     "Frames per second to play at, 8000 to 192000 (default 44100)")
+        ->check(wholeNumberRange(MinMixRate, MaxMixRate));
     command->add_flag("--list-devices", options->listDevices, "List the audio devices by name and exit");
     command->add_flag("--no-meters", options->noMeters, "Show only the status line, no channel meters");
     command->add_flag("--verbose", options->verbose, "Let the audio libraries print their own messages");

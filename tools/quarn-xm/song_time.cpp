@@ -8,9 +8,9 @@
 
 #include "player/replay/mix_rate.h"
 
-std::string clockText(int64_t frames) {
+std::string clockText(int64_t frames, int32_t rate) {
     if (frames < 0) return "  -:--.-";
-    const int64_t tenths = frames * 10 / DefaultMixRate;
+    const int64_t tenths = frames * 10 / rate;
     char text[32];
     std::snprintf(text, sizeof text, "%3lld:%02lld.%lld", static_cast<long long>(tenths / 600),
                   static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
