@@ -11,9 +11,6 @@ constexpr int32_t S = StartVoice;
 constexpr uint8_t NoteD4 = NoteC4 + 2;
 constexpr int32_t PeriodD4 = PeriodC4 - 2 * 64;
 
-int32_t keyOffOf(const Module&, const MusicChannel& c) {
-    return c.keyOff;
-}
 int32_t positionOf(const Module&, const MusicChannel& c) {
     return static_cast<int32_t>(c.voice->position);
 }
@@ -148,13 +145,6 @@ TEST(EffectsCompat, RulesPerTick) {
 int32_t realNoteOf(const Module&, const MusicChannel& c) {
     return c.realNote;
 }
-int32_t fadeoutOf(const Module&, const MusicChannel& c) {
-    return c.fadeoutVolume;
-}
-int32_t panEnvOutputOf(const Module&, const MusicChannel& c) {
-    return c.panEnvOutput;
-}
-
 // A delayed cell: nothing of it acts before its tick, and then it starts as it would undelayed.
 TEST(EffectsCompat, DelayedNotesPerTick) {
     const SongShape threeTicks{.speed = 3};

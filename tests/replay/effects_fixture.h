@@ -127,6 +127,18 @@ inline int32_t voiceSlotOf(const Module&, const MusicChannel& c) {
 inline int32_t voiceVolumeOf(const Module&, const MusicChannel& c) {
     return c.voice->volume;
 }
+inline int32_t keyOffOf(const Module&, const MusicChannel& c) {
+    return c.keyOff;
+}
+inline int32_t fadeoutOf(const Module&, const MusicChannel& c) {
+    return c.fadeoutVolume;
+}
+inline int32_t panEnvOutputOf(const Module&, const MusicChannel& c) {
+    return c.panEnvOutput;
+}
+inline int32_t volumeDeltaOf(const Module&, const MusicChannel& c) {
+    return c.volumeDelta;
+}
 inline int32_t startsVoice(const Module&, const MusicChannel& c) {
     return c.updateFlags & StartVoice;
 }

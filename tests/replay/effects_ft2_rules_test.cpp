@@ -17,19 +17,6 @@ constexpr uint8_t VolumeSlideDown2 = 0x62;
 constexpr uint8_t ColumnPorta1 = 0xF1; // 16 x 4 period units a tick
 constexpr uint8_t ColumnPorta8 = 0xF8;
 
-int32_t keyOffOf(const Module&, const MusicChannel& c) {
-    return c.keyOff;
-}
-int32_t fadeoutOf(const Module&, const MusicChannel& c) {
-    return c.fadeoutVolume;
-}
-int32_t panEnvelopeOf(const Module&, const MusicChannel& c) {
-    return c.panEnvOutput;
-}
-int32_t volumeDeltaOf(const Module&, const MusicChannel& c) {
-    return c.volumeDelta;
-}
-
 TEST(EffectsFt2Rules, KeyOffsBesideNotesAndInstruments) {
     const SongShape envelope{.speed = 2, .volumeEnvelopeFlags = EnvelopeOn};
     expectTicks({
@@ -168,7 +155,7 @@ TEST(EffectsFt2Rules, EnvelopeAndOscillatorRules) {
     expectTicks({
         {"a panning envelope at its sustain point before the key-off stays there after it",
          {at(0, 0, NoteC4, Instrument1, 0), at(1, 0, KeyOffNote, 0, 0)},
-         panEnvelopeOf,
+         panEnvOutputOf,
          {0, 0, 0, 0, 0, 0},
          SongShape{.speed = 2, .panningEnvelopeFlags = EnvelopeOn | EnvelopeSustain}},
         {"the tremolo's ramp turns over with the vibrato's phase (-24 here), not its own",

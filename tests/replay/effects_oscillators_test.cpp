@@ -10,10 +10,6 @@ constexpr uint8_t VibratoDepth = 0xB0; // volume column 0xBy
 int32_t vibPosOf(const Module&, const MusicChannel& c) {
     return c.vibPos;
 }
-int32_t volumeDeltaOf(const Module&, const MusicChannel& c) {
-    return c.volumeDelta;
-}
-
 TEST(EffectsOscillators, VibratoPhaseAndOffsetPerTick) {
     // Sine vibrato of depth 8: offsets -24, -44, -56, -60 at phases 4, 8, 12 and 16.
     const std::vector<PlacedCell> vibratoRows = {at(0, 0, NoteC4, Instrument1, 0, '4', 0x48),
