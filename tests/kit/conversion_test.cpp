@@ -447,8 +447,10 @@ TEST(PictureInput, AChunkDeclaringGigabytesIsRefusedWithinTheFilesOwnMemory) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) // its shadow memory alone is past any such bound: the refusal is still told
         const rlimit space{size_t{768} << 20, size_t{768} << 20};
         setrlimit(RLIMIT_AS, &space);
+#endif
         std::vector<uint8_t> converted;
         std::string error;
         const bool read = convertTitle(path, converted, error);
