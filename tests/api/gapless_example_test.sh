@@ -25,7 +25,17 @@ cat "$work/a.raw" "$work/b.raw" > "$work/expected.raw"
 # A millisecond per buffer: some 25 times real time, with seconds for the next song to load meanwhile.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" SDL_DISKAUDIODELAY=1 \
     "$player" "$work/a.xm" "$work/b.xm" > "$work/out.txt" 2>&1 || fail "the example failed: $(cat "$work/out.txt")"
+# SDL's disk driver writes silence of its own while the device is still paused: the two songs are looked
+# for where the first sounding frame of the first one is heard.
+python3 - "$work/expected.raw" "$work/played.raw" <<'PY' || fail "the played sound is not the two renders back to back"
+import sys
+expected = open(sys.argv[1], "rb").read()
+played = open(sys.argv[2], "rb").read()
+first = next(i for i, b in enumerate(expected) if b) // 4 * 4
+at = played.find(expected[first:first + 4096])
+offset = at - first
+if at < 0 or offset < 0 or offset % 4 or played[offset:offset + len(expected)] != expected:
+    sys.exit("played %d bytes; the songs %s" % (len(played), "not found" if at < 0 else "differ at offset %d" % offset))
+PY
 size=$(stat -c %s "$work/expected.raw")
-[ "$(stat -c %s "$work/played.raw")" -ge "$size" ] || fail "the played file is shorter than the two songs"
-head -c "$size" "$work/played.raw" | cmp - "$work/expected.raw" || fail "the played sound is not the two renders back to back"
 echo "the two songs played back to back: $size bytes, as rendered"
