@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,16 +26,9 @@ constexpr int DistanceShift = 8;                         // the division works i
 constexpr uint64_t SilentStepFraction = 0x017C6F8C;      // 256 Hz at 44 100 Hz, stands in for a 0 step
 constexpr int64_t MaxStepFrames = int64_t{1} << 16;      // far above any pitch the replay can ask for
 constexpr int64_t MaxSampleFrames = (int64_t{1} << 31) - (int64_t{1} << 17); // keeps 32.32 sums in range
-constexpr uint32_t OneOver255Bits = 0x3B808081;                              // 1/255 as a float
 constexpr int32_t AppliedSteps = 1 << AppliedStepBits;
 
-float floatFromBits(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-const float OneOver255 = floatFromBits(OneOver255Bits);
+constexpr float OneOver255 = 0x1.010102p-8f; // 1/255 rounded to float: its bits are 0x3B808081
 
 // The float factors of a run, worked out in float arithmetic. Any int32 below 2^24 is exact as a float and
 // (1/256) is a power of two, so one float multiplication by OneOver255 rounds the exact product once: the

@@ -13,6 +13,7 @@
 #include "display/present_hook.h"
 #include "intro/run_intro.h"
 #include "tests/display/sdl_events.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -78,7 +79,10 @@ TEST_F(RunIntroTest, EscapeHeldAtStartEndsAfterOnePassWhoseFrameIsNeverShown) {
     EXPECT_TRUE(log.titleLoaded);
     EXPECT_TRUE(log.musicPlaying);
     // Everything was given back.
-    EXPECT_EQ(threadCount(), threadsBefore) << "the output thread is gone";
+    // A joined thread may be listed a moment longer (the helper above, the output thread): wait for the
+    // list to come down to what it was, never above it.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return threadCount() <= threadsBefore; }))
+        << "the output thread is gone: " << threadCount() << " threads, " << threadsBefore << " before";
     EXPECT_FALSE(anyAudioDevicePlaying());
     EXPECT_EQ(backBufferPixels(), nullptr);
     EXPECT_EQ(findSprite(3), nullptr);
